@@ -1,0 +1,1 @@
+// The shell's page API; written with the framework.
