@@ -14,9 +14,9 @@ struct Url {
     std::string scheme;  // lowercase, without the ':'
     std::string username;
     std::string password;
-    std::optional<std::string> host;  // the serialized host: domain, dotted IPv4, "[v6]", opaque host or ""
+    std::optional<std::string> host;    // the serialized host: domain, dotted IPv4, "[v6]", opaque host or ""
     std::optional<std::uint16_t> port;  // absent for none and for the scheme's default port
-    bool has_opaque_path = false;  // then path holds exactly one element, the opaque path
+    bool has_opaque_path = false;       // then path holds exactly one element, the opaque path
     std::vector<std::string> path;
     std::optional<std::string> query;
     std::optional<std::string> fragment;
