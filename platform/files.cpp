@@ -1,0 +1,124 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace kavro::platform {
+
+namespace fs = std::filesystem;
+
+fs::path temp_dir() {
+    const char* value = std::getenv("TMPDIR");
+    if (value != nullptr && *value != '\0') return fs::path(value);
+    return fs::path("/tmp");
+}
+
+namespace {
+
+fs::path absolute_normal(const fs::path& path) {
+    std::error_code ignored;
+    fs::path absolute = fs::absolute(path, ignored);
+    if (absolute.empty()) absolute = path;
+    absolute = absolute.lexically_normal();
+    if (!absolute.empty() && !absolute.has_filename()) absolute = absolute.parent_path();
+    return absolute;
+}
+
+// Whether child is strictly below parent.
+bool is_strictly_below(const fs::path& parent, const fs::path& child) {
+    const fs::path relative = child.lexically_relative(parent);
+    if (relative.empty() || relative == ".") return false;
+    return *relative.begin() != "..";
+}
+
+}  // namespace
+
+bool is_under_temp_dir(const fs::path& path) {
+    return is_strictly_below(absolute_normal(temp_dir()), absolute_normal(path));
+}
+
+std::expected<void, OsError> check_private_dir(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::unexpected(last_os_error());
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(OsError{ENOTDIR});
+    if (info.st_uid != ::geteuid()) return std::unexpected(OsError{EPERM});
+    return {};
+}
+
+std::expected<void, OsError> ensure_private_dir(const fs::path& parent, const fs::path& path) {
+    const fs::path top = absolute_normal(parent);
+    const fs::path target = absolute_normal(path);
+    if (!is_strictly_below(top, target)) return std::unexpected(OsError{EINVAL});
+    std::vector<fs::path> chain;
+    for (fs::path step = target; step != top && is_strictly_below(top, step); step = step.parent_path()) {
+        chain.push_back(step);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(last_os_error());
+        if (auto checked = check_private_dir(*it); !checked) return checked;
+    }
+    return {};
+}
+
+std::expected<UniqueFd, OsError> create_new_file(const fs::path& path, mode_t mode) {
+    return open_no_follow(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+}
+
+std::expected<UniqueFd, OsError> open_no_follow(const fs::path& path, int flags, mode_t mode) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(last_os_error());
+    return UniqueFd(fd);
+}
+
+std::expected<void, OsError> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::expected<void, OsError> write_small_file(const fs::path& path, std::string_view bytes, mode_t mode) {
+    auto fd = open_no_follow(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (!fd) return std::unexpected(fd.error());
+    if (auto written = write_all(fd->get(), bytes); !written) return written;
+    if (::close(fd->release()) != 0) return std::unexpected(last_os_error());
+    return {};
+}
+
+std::expected<std::string, OsError> read_small_file(const fs::path& path, std::size_t max_bytes) {
+    // Non-blocking so that a FIFO put in place of the file cannot stall the reader.
+    auto fd = open_no_follow(path, O_RDONLY | O_NONBLOCK);
+    if (!fd) return std::unexpected(fd.error());
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) return std::unexpected(last_os_error());
+    if (!S_ISREG(info.st_mode)) return std::unexpected(OsError{S_ISDIR(info.st_mode) ? EISDIR : EINVAL});
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd->get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error());
+        }
+        if (got == 0) break;
+        if (content.size() + static_cast<std::size_t>(got) > max_bytes)
+            return std::unexpected(OsError{EFBIG});
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+}  // namespace kavro::platform
