@@ -1,0 +1,476 @@
+#include "platform/pattern/url_pattern.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavro::pattern {
+namespace {
+
+// Tokens of the constructor string, as far as literal text and "*" need them.
+enum class TokenKind { character, escaped, asterisk, question };
+
+struct Token {
+    TokenKind kind;
+    char value;
+};
+
+bool is_name_start(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+}
+
+std::expected<std::vector<Token>, std::string> tokenize(std::string_view text) {
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool after_wildcard = !tokens.empty() && tokens.back().kind == TokenKind::asterisk;
+        switch (c) {
+            case '\\':
+                if (i + 1 == text.size()) return std::unexpected("pattern ends with a lone \"\\\"");
+                tokens.push_back({TokenKind::escaped, text[++i]});
+                break;
+            case '*':
+                if (after_wildcard) return std::unexpected("modifiers are not supported (\"**\")");
+                tokens.push_back({TokenKind::asterisk, c});
+                break;
+            case '?':
+                if (after_wildcard) return std::unexpected("modifiers are not supported (\"*?\")");
+                tokens.push_back({TokenKind::question, c});
+                break;
+            case '+':
+                if (after_wildcard) return std::unexpected("modifiers are not supported (\"*+\")");
+                return std::unexpected("a literal \"+\" must be written \"\\+\"");
+            case '(':
+            case ')':
+                return std::unexpected("regular-expression groups are not supported");
+            case '{':
+            case '}':
+                return std::unexpected("\"{...}\" groups are not supported");
+            case ':':
+                if (i + 1 < text.size() && is_name_start(static_cast<unsigned char>(text[i + 1]))) {
+                    return std::unexpected("named groups are not supported");
+                }
+                tokens.push_back({TokenKind::character, c});
+                break;
+            default:
+                tokens.push_back({TokenKind::character, c});
+        }
+    }
+    return tokens;
+}
+
+bool is_char(const Token& token, char c) {
+    return token.kind == TokenKind::character && token.value == c;
+}
+
+// A component as written: literal runs between wildcards.
+struct RawComponent {
+    std::vector<std::string> literals{std::string()};
+};
+
+void append(RawComponent& component, const Token& token) {
+    if (token.kind == TokenKind::asterisk) {
+        component.literals.emplace_back();
+    } else {
+        component.literals.back().push_back(token.value);
+    }
+}
+
+bool is_empty(const RawComponent& component) {
+    return component.literals.size() == 1 && component.literals[0].empty();
+}
+
+bool is_exactly(const RawComponent& component, std::string_view text) {
+    return component.literals.size() == 1 && component.literals[0] == text;
+}
+
+enum class State { protocol, authority, username, password, hostname, port, pathname, search, hash };
+
+using Components = std::array<std::optional<RawComponent>, url_component_count>;
+
+std::optional<RawComponent>& at(Components& components, UrlComponent which) {
+    return components[static_cast<std::size_t>(which)];
+}
+
+constexpr std::array<std::string_view, 6> special_schemes = {"ftp", "file", "http", "https", "ws", "wss"};
+
+std::optional<std::uint16_t> special_default_port(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    if (scheme == "ftp") return 21;
+    return std::nullopt;
+}
+
+// Splits the constructor string into its components the way the URL Pattern standard's constructor-string
+// parser does for text without groups.
+std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
+    Components components;
+    std::size_t colon = 0;
+    while (colon < tokens.size() && !is_char(tokens[colon], ':')) ++colon;
+    if (colon == tokens.size()) return std::unexpected("the pattern has no scheme (such as \"https:\")");
+
+    RawComponent protocol;
+    for (std::size_t i = 0; i < colon; ++i) append(protocol, tokens[i]);
+    bool special = false;
+    {
+        std::vector<std::string> lowered = protocol.literals;
+        for (auto& literal : lowered) {
+            for (char& c : literal) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const Glob glob = Glob::from_literals(lowered);
+        for (std::string_view scheme : special_schemes) special = special || glob.matches(scheme);
+    }
+    at(components, UrlComponent::protocol) = std::move(protocol);
+
+    std::size_t i = colon + 1;
+    State state = State::pathname;
+    if (i + 1 < tokens.size() && is_char(tokens[i], '/') && is_char(tokens[i + 1], '/')) {
+        i += 2;
+        state = State::authority;
+    } else if (special) {
+        state = State::authority;
+    }
+    if (state == State::authority) {
+        state = State::hostname;
+        for (std::size_t j = i; j < tokens.size(); ++j) {
+            const Token& token = tokens[j];
+            if (is_char(token, '@')) {
+                state = State::username;
+                break;
+            }
+            if (is_char(token, '/') || is_char(token, '#') || token.kind == TokenKind::question) break;
+        }
+    }
+
+    const auto enter = [&](State from, State to) {
+        // What the standard fills in for components skipped on the way.
+        const bool before_host =
+            from == State::protocol || from == State::username || from == State::password;
+        if (before_host &&
+            (to == State::port || to == State::pathname || to == State::search || to == State::hash) &&
+            !at(components, UrlComponent::hostname)) {
+            at(components, UrlComponent::hostname) = RawComponent{};
+        }
+        const bool before_path = before_host || from == State::hostname || from == State::port;
+        if (before_path && (to == State::search || to == State::hash) &&
+            !at(components, UrlComponent::pathname)) {
+            RawComponent path;
+            if (special) path.literals[0] = "/";
+            at(components, UrlComponent::pathname) = std::move(path);
+        }
+        if ((before_path || from == State::pathname) && to == State::hash &&
+            !at(components, UrlComponent::search)) {
+            at(components, UrlComponent::search) = RawComponent{};
+        }
+    };
+
+    const auto component_of = [](State s) {
+        switch (s) {
+            case State::username:
+                return UrlComponent::username;
+            case State::password:
+                return UrlComponent::password;
+            case State::hostname:
+                return UrlComponent::hostname;
+            case State::port:
+                return UrlComponent::port;
+            case State::pathname:
+                return UrlComponent::pathname;
+            case State::search:
+                return UrlComponent::search;
+            default:
+                return UrlComponent::hash;
+        }
+    };
+
+    enter(State::protocol, state);
+    at(components, component_of(state)) = RawComponent{};
+    int bracket_depth = 0;
+    for (; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        std::optional<State> next;
+        bool keep_token = false;  // "/" begins the pathname and belongs to it
+        switch (state) {
+            case State::username:
+                if (is_char(token, ':'))
+                    next = State::password;
+                else if (is_char(token, '@'))
+                    next = State::hostname;
+                break;
+            case State::password:
+                if (is_char(token, '@')) next = State::hostname;
+                break;
+            case State::hostname:
+                if (is_char(token, '['))
+                    ++bracket_depth;
+                else if (is_char(token, ']') && bracket_depth > 0)
+                    --bracket_depth;
+                else if (is_char(token, ':') && bracket_depth == 0)
+                    next = State::port;
+                else if (is_char(token, '/'))
+                    next = State::pathname, keep_token = true;
+                else if (token.kind == TokenKind::question)
+                    next = State::search;
+                else if (is_char(token, '#'))
+                    next = State::hash;
+                break;
+            case State::port:
+                if (is_char(token, '/'))
+                    next = State::pathname, keep_token = true;
+                else if (token.kind == TokenKind::question)
+                    next = State::search;
+                else if (is_char(token, '#'))
+                    next = State::hash;
+                break;
+            case State::pathname:
+                if (token.kind == TokenKind::question)
+                    next = State::search;
+                else if (is_char(token, '#'))
+                    next = State::hash;
+                break;
+            case State::search:
+                if (is_char(token, '#')) next = State::hash;
+                break;
+            default:
+                break;
+        }
+        if (next) {
+            enter(state, *next);
+            state = *next;
+            at(components, component_of(state)) = RawComponent{};
+            if (!keep_token) continue;
+        }
+        if (token.kind == TokenKind::question) {
+            return std::unexpected("a literal \"?\" must be written \"\\?\" here");
+        }
+        append(*at(components, component_of(state)), token);
+    }
+    return components;
+}
+
+bool ascii_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+char ascii_lower(char c) {
+    return ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Percent-encodes what the URL parser would encode in this component, so literals compare with parsed URLs.
+std::string encode(std::string_view literal, std::string_view extra_set) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : literal) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte > 0x7E || extra_set.find(c) != std::string_view::npos) {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view fragment_set = "\"<>`";
+constexpr std::string_view path_set = "\"#<>?^`{}";
+constexpr std::string_view userinfo_set = "\"#<>?^`{}/:;=@[\\]|";
+
+std::expected<Glob, std::string> canonical_protocol(RawComponent raw) {
+    for (auto& literal : raw.literals) {
+        for (char& c : literal) {
+            c = ascii_lower(c);
+            const bool ok =
+                (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+            if (!ok) return std::unexpected(std::string("invalid character in the scheme: \"") + c + "\"");
+        }
+    }
+    return Glob::from_literals(std::move(raw.literals));
+}
+
+bool all_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Dotted decimal IPv4 as the URL parser writes it: four numbers 0-255 without leading zeros.
+bool is_canonical_ipv4(std::string_view text) {
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t dot = text.find('.');
+        const std::string_view number = part < 3 ? text.substr(0, dot) : text;
+        if (part < 3 && dot == std::string_view::npos) return false;
+        if (!all_digits(number) || number.size() > 3 || (number.size() > 1 && number[0] == '0')) return false;
+        unsigned value = 0;
+        std::from_chars(number.data(), number.data() + number.size(), value);
+        if (value > 255) return false;
+        if (part < 3) text.remove_prefix(dot + 1);
+    }
+    return true;
+}
+
+std::expected<Glob, std::string> canonical_hostname(RawComponent raw) {
+    for (auto& literal : raw.literals) {
+        for (char& c : literal) {
+            c = ascii_lower(c);
+            const bool ok =
+                (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+            if (!ok) {
+                return std::unexpected(
+                    std::string("hostname patterns take ASCII letters, digits, \"-\", \"_\" and "
+                                "\".\" (IDN in punycode); found \"") +
+                    c + "\"");
+            }
+        }
+    }
+    // The URL parser rewrites hosts that end in a number as IPv4 addresses; only the form it writes can
+    // match.
+    if (raw.literals.size() == 1) {
+        std::string_view host = raw.literals[0];
+        std::string_view last = host;
+        if (last.ends_with('.')) last.remove_suffix(1);
+        if (const std::size_t dot = last.rfind('.'); dot != std::string_view::npos)
+            last.remove_prefix(dot + 1);
+        const bool numeric_end = all_digits(last) || last.starts_with("0x");
+        if (numeric_end && !is_canonical_ipv4(host)) {
+            return std::unexpected("an IPv4 hostname must be written in dotted decimal form");
+        }
+    }
+    return Glob::from_literals(std::move(raw.literals));
+}
+
+std::expected<Glob, std::string> canonical_port(RawComponent raw, const Glob& protocol) {
+    for (const auto& literal : raw.literals) {
+        for (char c : literal) {
+            if (c < '0' || c > '9')
+                return std::unexpected(std::string("invalid character in the port: \"") + c + "\"");
+        }
+    }
+    if (raw.literals.size() == 1 && !raw.literals[0].empty()) {
+        const std::string& digits = raw.literals[0];
+        unsigned long value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || value > 65535)
+            return std::unexpected("the port is out of range: " + digits);
+        const auto default_port = special_default_port(protocol.source());
+        raw.literals[0] = default_port && *default_port == value ? std::string() : std::to_string(value);
+    }
+    return Glob::from_literals(std::move(raw.literals));
+}
+
+Glob encoded(RawComponent raw, std::string_view set) {
+    for (auto& literal : raw.literals) literal = encode(literal, set);
+    return Glob::from_literals(std::move(raw.literals));
+}
+
+RawComponent wildcard() {
+    return RawComponent{{std::string(), std::string()}};
+}
+
+// Serialises the parts of a URL that the components compare with.
+std::string_view port_text(const url::Url& url, std::array<char, 8>& buffer) {
+    if (!url.port) return {};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *url.port);
+    return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+}
+
+std::string pathname_text(const url::Url& url) {
+    if (url.has_opaque_path) return url.path.empty() ? std::string() : url.path.front();
+    std::string out;
+    for (const auto& segment : url.path) {
+        out.push_back('/');
+        out += segment;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view constructor_string) {
+    const auto fail = [&](std::string reason) {
+        return std::unexpected("URL pattern \"" + std::string(constructor_string) +
+                               "\": " + std::move(reason));
+    };
+    auto tokens = tokenize(constructor_string);
+    if (!tokens) return fail(tokens.error());
+    auto split_result = split(*tokens);
+    if (!split_result) return fail(split_result.error());
+    Components& raw = *split_result;
+    const auto take = [&](UrlComponent which) -> std::optional<RawComponent>& { return at(raw, which); };
+
+    // Completion: a given host without a port means the default port only; no or an empty search, hash or
+    // pathname, or the pathname "/", means any.
+    if (take(UrlComponent::hostname) && !take(UrlComponent::port)) take(UrlComponent::port) = RawComponent{};
+    for (auto which : {UrlComponent::search, UrlComponent::hash}) {
+        if (!take(which) || is_empty(*take(which))) take(which) = wildcard();
+    }
+    if (auto& path = take(UrlComponent::pathname); !path || is_empty(*path) || is_exactly(*path, "/")) {
+        path = wildcard();
+    }
+    for (auto& component : raw) {
+        if (!component) component = wildcard();
+    }
+
+    auto protocol = canonical_protocol(std::move(*take(UrlComponent::protocol)));
+    if (!protocol) return fail(protocol.error());
+    const bool special_protocol = [&] {
+        for (std::string_view scheme : special_schemes) {
+            if (protocol->matches(scheme)) return true;
+        }
+        return false;
+    }();
+    auto hostname = canonical_hostname(std::move(*take(UrlComponent::hostname)));
+    if (!hostname) return fail(hostname.error());
+    auto port = canonical_port(std::move(*take(UrlComponent::port)), *protocol);
+    if (!port) return fail(port.error());
+
+    std::string query_set(path_set.substr(0, 4));  // '"', '#', '<', '>'
+    if (special_protocol) query_set.push_back('\'');
+
+    std::array<Glob, url_component_count> components;
+    components[static_cast<std::size_t>(UrlComponent::protocol)] = std::move(*protocol);
+    components[static_cast<std::size_t>(UrlComponent::username)] =
+        encoded(std::move(*take(UrlComponent::username)), userinfo_set);
+    components[static_cast<std::size_t>(UrlComponent::password)] =
+        encoded(std::move(*take(UrlComponent::password)), userinfo_set);
+    components[static_cast<std::size_t>(UrlComponent::hostname)] = std::move(*hostname);
+    components[static_cast<std::size_t>(UrlComponent::port)] = std::move(*port);
+    components[static_cast<std::size_t>(UrlComponent::pathname)] =
+        encoded(std::move(*take(UrlComponent::pathname)), path_set);
+    components[static_cast<std::size_t>(UrlComponent::search)] =
+        encoded(std::move(*take(UrlComponent::search)), query_set);
+    components[static_cast<std::size_t>(UrlComponent::hash)] =
+        encoded(std::move(*take(UrlComponent::hash)), fragment_set);
+    return UrlPattern(std::string(constructor_string), std::move(components));
+}
+
+bool UrlPattern::matches(const url::Url& url) const {
+    const auto component = [&](UrlComponent which) -> const Glob& {
+        return components_[static_cast<std::size_t>(which)];
+    };
+    const auto test = [&](UrlComponent which, std::string_view value) {
+        const Glob& glob = component(which);
+        return glob.matches_everything() || glob.matches(value);
+    };
+    std::array<char, 8> port_buffer{};
+    if (!test(UrlComponent::protocol, url.scheme)) return false;
+    if (!test(UrlComponent::hostname, url.host ? std::string_view(*url.host) : std::string_view()))
+        return false;
+    if (!test(UrlComponent::port, port_text(url, port_buffer))) return false;
+    if (!test(UrlComponent::username, url.username)) return false;
+    if (!test(UrlComponent::password, url.password)) return false;
+    if (!test(UrlComponent::search, url.query ? std::string_view(*url.query) : std::string_view()))
+        return false;
+    if (!test(UrlComponent::hash, url.fragment ? std::string_view(*url.fragment) : std::string_view()))
+        return false;
+    const Glob& path = component(UrlComponent::pathname);
+    return path.matches_everything() || path.matches(pathname_text(url));
+}
+
+}  // namespace kavro::pattern
