@@ -1,0 +1,31 @@
+// The two download slots: each guards the one download in progress of its kind.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+namespace kavro::korvan {
+
+// One download in progress.
+struct Download {
+    std::filesystem::path path;  // the file being written
+    std::uint64_t total = 0;     // the size the page announced; 0 when it gave none
+    std::uint64_t received = 0;  // bytes appended so far
+};
+
+// A mutex over the download in progress, plus a mark that an operation failed abnormally while holding the
+// lock; once set the slot is not used again.
+struct DownloadSlot {
+    std::mutex mutex;
+    std::optional<Download> download;  // guarded by mutex
+    std::atomic<bool> poisoned{false};
+};
+
+// Distinct types, so that the application's state registry keeps one of each.
+struct KorvanDownloadSlot : DownloadSlot {};
+struct UpdateDownloadSlot : DownloadSlot {};
+
+}  // namespace kavro::korvan

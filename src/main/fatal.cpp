@@ -1,0 +1,17 @@
+#include "src/main/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kavro::app {
+
+void fatal(std::string_view message) {
+    std::string line{message};
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    std::exit(fatal_exit_code);
+}
+
+}  // namespace kavro::app
