@@ -20,6 +20,7 @@ std::string percent_decode(std::string_view bytes);
 
 // Replaces every ill-formed UTF-8 sequence by U+FFFD, as the Standard's "UTF-8 decode without BOM" does.
 std::string utf8_lossy(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
 bool is_ascii(std::string_view text);
 
 inline bool is_ascii_alpha(int c) {

@@ -91,7 +91,7 @@ std::string clean_input(std::string_view raw) {
         const char c = raw[i];
         if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
     }
-    return detail::utf8_lossy(out);
+    return detail::is_valid_utf8(out) ? out : detail::utf8_lossy(out);
 }
 
 class Parser {

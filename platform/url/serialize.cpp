@@ -16,7 +16,7 @@ std::string path_text(const Url& url) {
 }
 
 std::string host_and_port(const Url& url) {
-    std::string out = *url.host;
+    std::string out = url.host.value_or(std::string());
     if (url.port) {
         out.push_back(':');
         out += std::to_string(*url.port);

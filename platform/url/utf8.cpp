@@ -58,6 +58,16 @@ std::size_t ill_formed_length(std::string_view text, std::size_t i) {
     return n;
 }
 
+std::size_t valid_prefix_length(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t n = well_formed_length(text, i);
+        if (n == 0) break;
+        i += n;
+    }
+    return i;
+}
+
 }  // namespace
 
 bool is_ascii(std::string_view text) {
@@ -67,13 +77,12 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
+bool is_valid_utf8(std::string_view text) {
+    return valid_prefix_length(text) == text.size();
+}
+
 std::string utf8_lossy(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t n = well_formed_length(text, i);
-        if (n == 0) break;
-        i += n;
-    }
+    std::size_t i = valid_prefix_length(text);
     if (i == text.size()) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
