@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace kavro::korvan {
 
@@ -19,6 +20,11 @@ struct Download {
 // A mutex over the download in progress, plus a mark that an operation failed abnormally while holding the
 // lock; once set the slot is not used again.
 struct DownloadSlot {
+    DownloadSlot() = default;
+    // Only for handing a new slot to the state registry, before any other thread can see it.
+    DownloadSlot(DownloadSlot&& other) noexcept
+        : download(std::move(other.download)), poisoned(other.poisoned.load()) {}
+
     std::mutex mutex;
     std::optional<Download> download;  // guarded by mutex
     std::atomic<bool> poisoned{false};
