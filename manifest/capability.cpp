@@ -89,11 +89,10 @@ AuthorizedGrants authorize_command(const CapabilityTable& table, std::string_vie
     const auto allowed = table.allowed_commands.find(command);
     if (allowed == table.allowed_commands.end()) return result;
     for (const CommandGrant& grant : allowed->second) {
-        if (!context_matches(grant.page_context, caller)) continue;
-        if (any_matches(grant.webview_label_patterns, webview_label) ||
-            any_matches(grant.window_label_patterns, window_label)) {
-            result.push_back(grant);
-        }
+        // Labels first: they are cheaper than URL patterns, and both must hold.
+        const bool label_matches = any_matches(grant.webview_label_patterns, webview_label) ||
+                                   any_matches(grant.window_label_patterns, window_label);
+        if (label_matches && context_matches(grant.page_context, caller)) result.push_back(grant);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "platform/pattern/url_pattern.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -315,7 +316,18 @@ bool is_canonical_ipv4(std::string_view text) {
     return true;
 }
 
-std::expected<Glob, std::string> canonical_hostname(RawComponent raw) {
+std::expected<Glob, std::string> canonical_hostname(RawComponent raw, const Glob& protocol) {
+    const std::string& scheme = protocol.source();
+    const bool literal_special_scheme =
+        std::find(special_schemes.begin(), special_schemes.end(), scheme) != special_schemes.end();
+    if (raw.literals.size() == 1 && !raw.literals[0].empty() && literal_special_scheme && scheme != "file") {
+        // A whole host is written the way the URL parser writes it (lowercase, punycode, dotted IPv4).
+        const auto parsed = url::parse(scheme + "://" + raw.literals[0] + "/");
+        if (!parsed || !parsed->host || parsed->host->empty()) {
+            return std::unexpected("invalid hostname \"" + raw.literals[0] + "\"");
+        }
+        return Glob::from_literals({*parsed->host});
+    }
     for (auto& literal : raw.literals) {
         for (char& c : literal) {
             c = ascii_lower(c);
@@ -323,8 +335,8 @@ std::expected<Glob, std::string> canonical_hostname(RawComponent raw) {
                 (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
             if (!ok) {
                 return std::unexpected(
-                    std::string("hostname patterns take ASCII letters, digits, \"-\", \"_\" and "
-                                "\".\" (IDN in punycode); found \"") +
+                    std::string("around a wildcard, hostname patterns take ASCII letters, "
+                                "digits, \"-\", \"_\" and \".\" (IDN in punycode); found \"") +
                     c + "\"");
             }
         }
@@ -425,7 +437,7 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view cons
         }
         return false;
     }();
-    auto hostname = canonical_hostname(std::move(*take(UrlComponent::hostname)));
+    auto hostname = canonical_hostname(std::move(*take(UrlComponent::hostname)), *protocol);
     if (!hostname) return fail(hostname.error());
     auto port = canonical_port(std::move(*take(UrlComponent::port)), *protocol);
     if (!port) return fail(port.error());
