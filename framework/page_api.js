@@ -1,1 +1,75 @@
-// The shell's page API; written with the framework.
+// The shell's page API, given to the top frame of every page before the page's own scripts.
+//
+// The framework calls this function with the per-launch call key. The key lives only in this closure: every
+// call carries it, and the native side refuses calls without it, so frames that post to the message handler
+// directly (iframes get no page API) are refused.
+(function (callKey) {
+  "use strict";
+
+  const channel = window.webkit.messageHandlers.kavro;
+  const post = channel.postMessage.bind(channel);
+
+  // A call resolves with the command's JSON value or rejects with its plain error text.
+  function invoke(cmd, args) {
+    const payload = args === undefined ? {} : args;
+    return post({ key: callKey, cmd: String(cmd), payload }).then(
+      (reply) => {
+        if (reply && reply.ok === true) return reply.value;
+        throw reply && typeof reply.error === "string" ? reply.error : String(reply);
+      },
+      (failure) => {
+        throw failure && failure.message !== undefined ? String(failure.message) : String(failure);
+      });
+  }
+
+  // Event listeners of this page by id; the native side knows the ids and event names, not the functions.
+  const listeners = new Map();
+  let nextListenerId = 1;
+
+  function unlistenId(event, id) {
+    if (!listeners.delete(id)) return Promise.resolve();
+    return invoke("plugin:event|unlisten", { event, eventId: id });
+  }
+
+  // Resolves with a function that removes this listener again.
+  function listen(event, handler) {
+    const id = nextListenerId++;
+    listeners.set(id, { event: String(event), handler });
+    return invoke("plugin:event|listen", { event: String(event), handler: id }).then(
+      () => () => unlistenId(String(event), id),
+      (failure) => {
+        listeners.delete(id);
+        throw failure;
+      });
+  }
+
+  // Removes every listener of `event` that calls `handler`.
+  function unlisten(event, handler) {
+    const removals = [];
+    for (const [id, entry] of listeners) {
+      if (entry.event === String(event) && entry.handler === handler) removals.push(unlistenId(entry.event, id));
+    }
+    return Promise.all(removals).then(() => undefined);
+  }
+
+  // Called by the native side with an event for some of this page's listeners.
+  function dispatchEvent(message) {
+    for (const id of message.handlers) {
+      const entry = listeners.get(id);
+      if (entry === undefined || entry.event !== message.event) continue;
+      try {
+        entry.handler({ event: message.event, id, payload: message.payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  const shell = Object.freeze({
+    core: Object.freeze({ invoke }),
+    event: Object.freeze({ listen, unlisten }),
+  });
+  const internals = Object.freeze({ invoke, dispatchEvent });
+  window.__KAVRO_SHELL__ = shell;
+  window.__KAVRO_SHELL_INTERNALS__ = internals;
+})

@@ -1,0 +1,199 @@
+#include "framework/arguments.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kavro::framework::args {
+
+namespace {
+
+using nlohmann::json;
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+    std::string text = "invalid args `";
+    text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+    return text;
+}
+
+std::string missing_key(std::string_view key, std::string_view command) {
+    std::string reason = "command ";
+    reason.append(command).append(" missing required key ").append(key);
+    return invalid_args(key, command, reason);
+}
+
+std::string bytes_payload(std::string_view key, std::string_view command) {
+    std::string reason = "command ";
+    reason.append(command)
+        .append(" expected a value for key ")
+        .append(key)
+        .append(" but the IPC call used a bytes payload");
+    return invalid_args(key, command, reason);
+}
+
+// A string as a debug literal: quoted, with quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char buffer[12];
+                    std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// A float in plain decimal notation, shortest form that reads back, always with a decimal point.
+std::string float_text(double value) {
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+// How the JSON reader names the value it found.
+std::string unexpected_value(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+        case json::value_t::number_integer:
+            return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+        case json::value_t::number_unsigned:
+            return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+        case json::value_t::number_float:
+            return "floating point `" + float_text(value.get<double>()) + "`";
+        case json::value_t::string:
+            return "string " + quoted(value.get_ref<const std::string&>());
+        case json::value_t::array:
+            return "sequence";
+        case json::value_t::object:
+            return "map";
+        case json::value_t::binary:
+            return "byte array";
+        case json::value_t::discarded:
+            return "value";
+    }
+    return "value";
+}
+
+std::string invalid_type(const json& value, std::string_view expected) {
+    std::string text = "invalid type: " + unexpected_value(value) + ", expected ";
+    return text.append(expected);
+}
+
+// The value under `key`; null for a payload that is not an object or has no such key. A bytes payload has
+// no values at all.
+struct Lookup {
+    const json* value = nullptr;  // null when absent
+    bool bytes = false;
+};
+
+Lookup look_up(const PageCall& call, std::string_view key) {
+    const auto* payload = std::get_if<json>(&call.payload);
+    if (payload == nullptr) return {nullptr, true};
+    if (!payload->is_object()) return {};
+    auto found = payload->find(key);
+    if (found == payload->end()) return {};
+    return {&*found, false};
+}
+
+}  // namespace
+
+Result<std::string> text(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr) return std::unexpected(missing_key(key, call.command));
+    if (!lookup.value->is_string()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "a string")));
+    }
+    return lookup.value->get<std::string>();
+}
+
+Result<std::optional<std::string>> optional_text(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr || lookup.value->is_null()) return std::optional<std::string>{};
+    if (!lookup.value->is_string()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "a string")));
+    }
+    return std::optional<std::string>(lookup.value->get<std::string>());
+}
+
+Result<std::optional<double>> optional_number(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr || lookup.value->is_null()) return std::optional<double>{};
+    if (!lookup.value->is_number()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "f64")));
+    }
+    return std::optional<double>(lookup.value->get<double>());
+}
+
+Result<std::optional<std::uint64_t>> optional_count(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    const json* value = lookup.value;
+    if (value == nullptr || value->is_null()) return std::optional<std::uint64_t>{};
+    if (value->is_number_unsigned()) return std::optional<std::uint64_t>(value->get<std::uint64_t>());
+    if (value->is_number_integer()) {
+        auto number = value->get<std::int64_t>();
+        if (number >= 0) return std::optional<std::uint64_t>(static_cast<std::uint64_t>(number));
+        return std::unexpected(invalid_args(
+            key, call.command, "invalid value: integer `" + std::to_string(number) + "`, expected u64"));
+    }
+    return std::unexpected(invalid_args(key, call.command, invalid_type(*value, "u64")));
+}
+
+Result<float> speech_rate(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr || lookup.value->is_null()) return 1.0f;
+    if (!lookup.value->is_number()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "f32")));
+    }
+    return static_cast<float>(lookup.value->get<double>());
+}
+
+Result<Window> calling_window(const PageCall& call) {
+    if (call.window) return *call.window;
+    return std::unexpected(std::string("the calling webview is not the webview of a window"));
+}
+
+std::string state_not_managed_text(std::string_view field, std::string_view command) {
+    std::string text = "state not managed for field `";
+    text.append(field)
+        .append("` on command `")
+        .append(command)
+        .append("`. You must call `.manage()` before using this command");
+    return text;
+}
+
+}  // namespace kavro::framework::args

@@ -1,0 +1,46 @@
+// Inputs of page commands: each command declares what it takes, in its order, and stops at the first failure.
+// Failure texts follow the framework's fixed forms, e.g.
+// "invalid args `op` for command `kavro_window_ctl`: command kavro_window_ctl missing required key op".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.h"
+#include "framework/page_call.h"
+#include "framework/result.h"
+#include "framework/window.h"
+
+namespace kavro::framework::args {
+
+// A JSON string; required (null is a type mismatch).
+Result<std::string> text(const PageCall& call, std::string_view key);
+// A JSON string; absent or null is none.
+Result<std::optional<std::string>> optional_text(const PageCall& call, std::string_view key);
+// Any JSON number as a 64-bit float; absent or null is none.
+Result<std::optional<double>> optional_number(const PageCall& call, std::string_view key);
+// A JSON integer from 0 to 2^64-1; absent or null is none; negative or fractional numbers fail.
+Result<std::optional<std::uint64_t>> optional_count(const PageCall& call, std::string_view key);
+// Any JSON number as a 32-bit float; absent or null is 1.0.
+Result<float> speech_rate(const PageCall& call, std::string_view key);
+
+// The window of the calling webview, when that webview is its window's one webview.
+Result<Window> calling_window(const PageCall& call);
+inline AppHandle application(const PageCall& call) {
+    return call.app;
+}
+
+// The failure text for a managed type that is not registered, naming the command's parameter `field`.
+std::string state_not_managed_text(std::string_view field, std::string_view command);
+
+// The managed value of type T, received through the parameter named `field`.
+template <class T>
+Result<std::shared_ptr<T>> managed(const PageCall& call, std::string_view field) {
+    if (auto value = call.app.state<T>()) return value;
+    return std::unexpected(state_not_managed_text(field, call.command));
+}
+
+}  // namespace kavro::framework::args

@@ -1,0 +1,84 @@
+// The shared state behind AppHandle and Window. Internal to the framework.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/application.h"
+#include "framework/detail/loop_dispatcher.h"
+#include "framework/runtime.h"
+#include "framework/window.h"
+#include "manifest/application_context.h"
+
+namespace kavro::framework::detail {
+
+struct AppCore;
+
+struct WindowCore : std::enable_shared_from_this<WindowCore> {
+    std::string label;
+    std::weak_ptr<AppCore> app;
+
+    // Event-loop thread only. Null once the window is destroyed.
+    GtkWindow* gtk_window = nullptr;
+    WebKitWebView* webview = nullptr;
+    std::vector<FocusGainedHandler> focus_handlers;
+    std::vector<NavigationFailureHandler> failure_handlers;
+    std::optional<int> tls_failure_status;      // from the TLS failure that precedes a load failure
+    std::optional<LogicalSize> requested_size;  // a resize the window manager has not confirmed yet
+    std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;  // event name -> page listener ids
+
+    // Any thread.
+    std::atomic<bool> open{true};
+    mutable std::mutex address_mutex;
+    std::string address;  // the webview's current address, kept up to date on the loop thread
+};
+
+struct AppCore : std::enable_shared_from_this<AppCore> {
+    AppCore(manifest::ApplicationContext context_in, CommandHandler handler_in, SetupHook setup_in);
+
+    const manifest::ApplicationContext context;
+    const CommandHandler handler;
+    const SetupHook setup;
+    const std::string call_key;         // per launch, known only to the page API script
+    const std::string page_api_source;  // the page API scripts, each given the call key
+    const std::shared_ptr<LoopDispatcher> loop = std::make_shared<LoopDispatcher>();
+    Runtime runtime;
+
+    std::mutex state_mutex;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+
+    mutable std::mutex windows_mutex;
+    std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
+
+    // Event-loop thread only.
+    WebKitWebContext* web_context = nullptr;
+    GMainLoop* main_loop = nullptr;
+    int exit_code = 0;
+    std::optional<std::string> setup_failure;
+};
+
+// Runs op with the open window on the event-loop thread; fails when the window is closed or the loop is gone.
+Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status(WindowCore&)> op);
+
+// Event-loop thread only.
+Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder);
+void connect_page_calls(AppCore& app, WindowCore& window, WebKitUserContentManager* content);
+void deliver_event(WindowCore& window, std::string_view event, const nlohmann::json& payload);
+void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
+                  const nlohmann::json& payload);
+WebKitWebContext* ensure_web_context(AppCore& app);
+
+}  // namespace kavro::framework::detail

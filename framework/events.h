@@ -1,0 +1,30 @@
+// The built-in event commands: pages listen for events by name; events reach the listeners of every webview.
+#pragma once
+
+#include <string_view>
+
+#include "framework/page_call.h"
+#include "framework/result.h"
+
+namespace kavro::framework {
+
+namespace detail {
+struct AppCore;
+struct WindowCore;
+}  // namespace detail
+
+inline constexpr std::string_view kEventListen = "plugin:event|listen";
+inline constexpr std::string_view kEventUnlisten = "plugin:event|unlisten";
+inline constexpr std::string_view kEventEmit = "plugin:event|emit";
+inline constexpr std::string_view kEventEmitTo = "plugin:event|emit_to";
+
+// Letters, digits, '-', '/', ':' and '_', at least one.
+bool is_valid_event_name(std::string_view name);
+
+bool is_event_command(std::string_view command);
+
+// Runs one of the four event commands for a page of `caller`, on the event-loop thread.
+CommandResult run_event_command(detail::AppCore& app, detail::WindowCore& caller, std::string_view command,
+                                const Payload& payload);
+
+}  // namespace kavro::framework

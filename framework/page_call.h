@@ -1,0 +1,34 @@
+// One call of a page command, as the framework hands it to the program's command handler.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app_handle.h"
+#include "framework/responder.h"
+#include "framework/window.h"
+
+namespace kavro::framework {
+
+// Raw bytes, when the page passed a Uint8Array or an ArrayBuffer instead of arguments.
+using BytesPayload = std::vector<std::uint8_t>;
+using Payload = std::variant<nlohmann::json, BytesPayload>;
+
+// Accepting a call means taking all of it: move the call (or at least its responder) out of the handler's
+// argument and answer through the responder once.
+struct PageCall {
+    std::string command;
+    Payload payload;
+    // The window whose webview made the call; empty when the calling webview is not its window's one webview.
+    std::optional<Window> window;
+    std::string webview_label;
+    AppHandle app;
+    Responder responder;
+};
+
+}  // namespace kavro::framework

@@ -1,0 +1,148 @@
+// Page calls: one script message handler with reply per webview, the call key, the gate, the built-in
+// commands and the program's handler.
+#include <jsc/jsc.h>
+
+#include "framework/call_key.h"
+#include "framework/detail/core.h"
+#include "framework/events.h"
+#include "framework/uri_scheme.h"
+#include "manifest/capability.h"
+
+namespace kavro::framework::detail {
+
+namespace {
+
+constexpr const char* kMessageHandler = "kavro";
+
+std::string not_allowed_text(std::string_view command) {
+    return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+std::string not_found_text(std::string_view command) {
+    return "Command " + std::string(command) + " not found";
+}
+
+// Answers the page on the event-loop thread. JSC values are made in the context of the incoming message.
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result) {
+    nlohmann::json envelope = result ? nlohmann::json{{"ok", true}, {"value", *result}}
+                                     : nlohmann::json{{"ok", false}, {"error", result.error()}};
+    std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+// A responder that answers through WebKit's reply, carried to the event-loop thread when answered elsewhere.
+Responder make_responder(const std::shared_ptr<LoopDispatcher>& loop, WebKitScriptMessageReply* reply,
+                         JSCContext* context) {
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    return Responder([loop, reply, context](CommandResult result) {
+        auto answer = [reply, context, result = std::move(result)] {
+            send_reply(reply, context, result);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        };
+        // When the loop is gone the page is gone with it; the reply is left behind.
+        loop->invoke(std::move(answer));
+    });
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        char* chars = jsc_value_to_string(value);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+Result<Payload> read_payload(JSCValue* message) {
+    JSCValue* value = jsc_value_object_get_property(message, "payload");
+    Result<Payload> payload = Payload(nlohmann::json(nullptr));
+    if (jsc_value_is_typed_array(value) && jsc_value_typed_array_get_type(value) == JSC_TYPED_ARRAY_UINT8) {
+        gsize length = 0;
+        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(value, &length));
+        payload = Payload(BytesPayload(data, data + jsc_value_typed_array_get_size(value)));
+    } else if (jsc_value_is_array_buffer(value)) {
+        gsize size = 0;
+        auto* data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(value, &size));
+        payload = Payload(BytesPayload(data, data + size));
+    } else if (!jsc_value_is_undefined(value)) {
+        char* text = jsc_value_to_json(value, 0);
+        if (text != nullptr) {
+            auto parsed = nlohmann::json::parse(text, nullptr, false);
+            g_free(text);
+            if (parsed.is_discarded()) {
+                payload = std::unexpected(std::string("the call's arguments are not JSON"));
+            } else {
+                payload = Payload(std::move(parsed));
+            }
+        }
+    }
+    g_object_unref(value);
+    return payload;
+}
+
+bool caller_allowed(const AppCore& app, const WindowCore& window, std::string_view command) {
+    if (window.webview == nullptr) return false;
+    const char* uri = webkit_web_view_get_uri(window.webview);
+    auto address = url::parse(uri != nullptr ? uri : "");
+    if (!address) return false;
+    auto caller =
+        is_own_origin(*address) ? manifest::PageCaller::local() : manifest::PageCaller::remote(*address);
+    return !manifest::authorize_command(app.context.capabilities, command, window.label, window.label, caller)
+                .empty();
+}
+
+void handle_call(AppCore& app, WindowCore& window, JSCValue* message, Responder responder) {
+    if (!jsc_value_is_object(message)) {
+        responder.reject(not_allowed_text(""));
+        return;
+    }
+    std::string command = string_property(message, "cmd").value_or("");
+    // Only the top frame's page API holds the key: calls from any other frame are refused.
+    auto key = string_property(message, "key");
+    if (!key || !call_key_matches(app.call_key, *key) || !caller_allowed(app, window, command)) {
+        responder.reject(not_allowed_text(command));
+        return;
+    }
+    auto payload = read_payload(message);
+    if (!payload) {
+        responder.reject(payload.error());
+        return;
+    }
+    if (is_event_command(command)) {
+        responder.answer(run_event_command(app, window, command, *payload));
+        return;
+    }
+    PageCall call{command,
+                  std::move(*payload),
+                  Window(window.shared_from_this()),
+                  window.label,
+                  AppHandle(app.shared_from_this()),
+                  std::move(responder)};
+    if (!app.handler || !app.handler(call)) call.responder.reject(not_found_text(command));
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+    auto& window = *static_cast<WindowCore*>(data);
+    auto app = window.app.lock();
+    if (!app) return FALSE;
+    handle_call(*app, window, message, make_responder(app->loop, reply, jsc_value_get_context(message)));
+    return TRUE;
+}
+
+}  // namespace
+
+void connect_page_calls(AppCore& /*app*/, WindowCore& window, WebKitUserContentManager* content) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &window);
+}
+
+}  // namespace kavro::framework::detail

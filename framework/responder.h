@@ -1,0 +1,42 @@
+// The one answer of a page call.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/result.h"
+
+namespace kavro::framework {
+
+// Text a page receives when a command let its responder go without answering.
+inline constexpr const char* kUnansweredText = "the command ended without an answer";
+
+// Owned by the command until it answers. Answers exactly once, from any thread: the first resolve, reject or
+// answer goes to the page and later ones do nothing (they return false). A responder destroyed or moved-from
+// without an answer rejects the page's promise with kUnansweredText, so no call is left hanging.
+class Responder {
+  public:
+    // Receives the one answer; called exactly once, on the thread that answers.
+    using Deliver = std::function<void(CommandResult)>;
+
+    Responder() = default;  // answers nobody
+    explicit Responder(Deliver deliver);
+    Responder(Responder&& other) noexcept;
+    Responder& operator=(Responder&& other) noexcept;
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
+    ~Responder();
+
+    bool resolve(nlohmann::json value);
+    bool reject(std::string text);
+    bool answer(CommandResult result);
+
+    // True until the answer has gone out.
+    bool can_answer() const { return static_cast<bool>(deliver_); }
+
+  private:
+    Deliver deliver_;
+};
+
+}  // namespace kavro::framework

@@ -1,0 +1,180 @@
+#include "framework/window.h"
+
+#include "framework/detail/core.h"
+
+namespace kavro::framework {
+
+namespace detail {
+
+namespace {
+constexpr const char* kClosedText = "the window is closed";
+}
+
+Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status(WindowCore&)> op) {
+    auto app = window->app.lock();
+    if (!app) return std::unexpected(std::string(kLoopGoneText));
+    return app->loop->call<void>([window, op = std::move(op)]() -> Status {
+        if (window->gtk_window == nullptr) return std::unexpected(std::string(kClosedText));
+        return op(*window);
+    });
+}
+
+}  // namespace detail
+
+using detail::WindowCore;
+
+const std::string& Window::label() const {
+    return core_->label;
+}
+
+bool Window::is_open() const {
+    return core_->open.load();
+}
+
+Status Window::show() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        gtk_widget_show(GTK_WIDGET(w.gtk_window));
+        return {};
+    });
+}
+
+Status Window::set_focus() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        gtk_window_present(w.gtk_window);
+        gtk_widget_grab_focus(GTK_WIDGET(w.webview));
+        return {};
+    });
+}
+
+Status Window::close() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        gtk_window_close(w.gtk_window);
+        return {};
+    });
+}
+
+Status Window::maximize() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        gtk_window_maximize(w.gtk_window);
+        return {};
+    });
+}
+
+Status Window::unmaximize() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        gtk_window_unmaximize(w.gtk_window);
+        return {};
+    });
+}
+
+Status Window::set_fullscreen(bool on) const {
+    return detail::on_window(core_, [on](WindowCore& w) -> Status {
+        if (on) {
+            gtk_window_fullscreen(w.gtk_window);
+        } else {
+            gtk_window_unfullscreen(w.gtk_window);
+        }
+        return {};
+    });
+}
+
+Status Window::set_decorations(bool on) const {
+    return detail::on_window(core_, [on](WindowCore& w) -> Status {
+        gtk_window_set_decorated(w.gtk_window, on ? TRUE : FALSE);
+        return {};
+    });
+}
+
+Status Window::set_size(LogicalSize size) const {
+    if (!(size.width >= 1 && size.height >= 1)) return std::unexpected(std::string("invalid window size"));
+    return detail::on_window(core_, [size](WindowCore& w) -> Status {
+        gtk_window_resize(w.gtk_window, static_cast<int>(size.width), static_cast<int>(size.height));
+        w.requested_size = size;
+        return {};
+    });
+}
+
+Status Window::center() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.gtk_window));
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w.gtk_window));
+        GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                                 : gdk_display_get_primary_monitor(display);
+        if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+        if (monitor == nullptr) return std::unexpected(std::string("no monitor to centre the window on"));
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(w.gtk_window, &width, &height);
+        // A resize just asked for is not reported by the window yet; centre the size it will have.
+        if (w.requested_size) {
+            width = static_cast<int>(w.requested_size->width);
+            height = static_cast<int>(w.requested_size->height);
+        }
+        gtk_window_move(w.gtk_window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+        return {};
+    });
+}
+
+Result<std::string> Window::current_address() const {
+    if (!core_->open.load()) return std::unexpected(std::string(detail::kClosedText));
+    std::lock_guard lock(core_->address_mutex);
+    return core_->address;
+}
+
+Result<url::Url> Window::current_url() const {
+    auto address = current_address();
+    if (!address) return std::unexpected(address.error());
+    auto parsed = url::parse(*address);
+    if (!parsed) return std::unexpected("the webview's address is not a URL: " + *address);
+    return std::move(*parsed);
+}
+
+Status Window::navigate(std::string_view address) const {
+    return detail::on_window(core_, [target = std::string(address)](WindowCore& w) -> Status {
+        webkit_web_view_load_uri(w.webview, target.c_str());
+        return {};
+    });
+}
+
+Status Window::load_html(std::string_view html, std::string_view base_uri) const {
+    return detail::on_window(
+        core_, [content = std::string(html), base = std::string(base_uri)](WindowCore& w) {
+            webkit_web_view_load_html(w.webview, content.c_str(), base.empty() ? nullptr : base.c_str());
+            return Status{};
+        });
+}
+
+Status Window::load_alternate_html(std::string_view html, std::string_view content_uri) const {
+    return detail::on_window(
+        core_, [content = std::string(html), uri = std::string(content_uri)](WindowCore& w) {
+            webkit_web_view_load_alternate_html(w.webview, content.c_str(), uri.c_str(), nullptr);
+            return Status{};
+        });
+}
+
+Status Window::clear_browsing_data() const {
+    return detail::on_window(core_, [](WindowCore& w) -> Status {
+        WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(w.webview);
+        if (data == nullptr) return std::unexpected(std::string("the webview keeps no browsing data"));
+        webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+        return {};
+    });
+}
+
+Status Window::on_focus_gained(FocusGainedHandler handler) const {
+    return detail::on_window(core_, [handler = std::move(handler)](WindowCore& w) mutable -> Status {
+        w.focus_handlers.push_back(std::move(handler));
+        return {};
+    });
+}
+
+Status Window::on_navigation_failed(NavigationFailureHandler handler) const {
+    return detail::on_window(core_, [handler = std::move(handler)](WindowCore& w) mutable -> Status {
+        w.failure_handlers.push_back(std::move(handler));
+        return {};
+    });
+}
+
+}  // namespace kavro::framework

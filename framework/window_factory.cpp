@@ -1,0 +1,166 @@
+// Building a window with its webview, and the window's signals.
+#include "framework/detail/core.h"
+#include "framework/error_status.h"
+#include "framework/uri_scheme.h"
+
+namespace kavro::framework::detail {
+
+namespace {
+
+WindowCore& core_of(gpointer data) {
+    return *static_cast<WindowCore*>(data);
+}
+
+// Each GObject of the window keeps the window's core alive for as long as its signals may fire.
+void keep_core(gpointer object, const std::shared_ptr<WindowCore>& core) {
+    g_object_set_data_full(G_OBJECT(object), "kavro-window-core", new std::shared_ptr<WindowCore>(core),
+                           [](gpointer data) { delete static_cast<std::shared_ptr<WindowCore>*>(data); });
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto& window = core_of(data);
+    window.open = false;
+    window.gtk_window = nullptr;
+    window.webview = nullptr;
+    window.listeners.clear();
+    // Handlers may hold handles of this window; let them go with it.
+    window.focus_handlers.clear();
+    window.failure_handlers.clear();
+    auto app = window.app.lock();
+    if (!app) return;
+    bool last = false;
+    {
+        std::lock_guard lock(app->windows_mutex);
+        app->windows.erase(window.label);
+        last = app->windows.empty();
+    }
+    // The program ends with its last window.
+    if (last && app->main_loop != nullptr) g_main_loop_quit(app->main_loop);
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto self = core_of(data).shared_from_this();
+    Window window(self);
+    auto handlers = self->focus_handlers;  // a handler may add another
+    for (auto& handler : handlers) handler(window);
+    return FALSE;
+}
+
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+    core_of(data).requested_size.reset();
+    return FALSE;
+}
+
+void on_uri_changed(GObject*, GParamSpec*, gpointer data) {
+    auto& window = core_of(data);
+    if (window.webview == nullptr) return;
+    const char* uri = webkit_web_view_get_uri(window.webview);
+    std::lock_guard lock(window.address_mutex);
+    window.address = uri != nullptr ? uri : "";
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    // A new document has none of the old one's listeners.
+    if (event == WEBKIT_LOAD_COMMITTED) core_of(data).listeners.clear();
+    if (event == WEBKIT_LOAD_STARTED) core_of(data).tls_failure_status.reset();
+}
+
+gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags errors,
+                                        gpointer data) {
+    core_of(data).tls_failure_status = web_error_status_for_certificate(errors);
+    return FALSE;  // the load then fails as usual
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+    auto self = core_of(data).shared_from_this();
+    if (self->failure_handlers.empty()) return FALSE;
+    NavigationFailure failure;
+    failure.uri = failing_uri != nullptr ? failing_uri : "";
+    failure.web_error_status = self->tls_failure_status.value_or(web_error_status(error));
+    failure.message = error != nullptr && error->message != nullptr ? error->message : "";
+    self->tls_failure_status.reset();
+    Window window(self);
+    bool handled = false;
+    auto handlers = self->failure_handlers;
+    for (auto& handler : handlers) handled = handler(window, failure) || handled;
+    return handled ? TRUE : FALSE;
+}
+
+WebKitUserContentManager* make_content_manager(AppCore& app, const WindowBuilder& builder) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    auto add_script = [content](const std::string& source) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    };
+    add_script(app.page_api_source);
+    if (!builder.initialization_script.empty()) add_script(builder.initialization_script);
+    return content;
+}
+
+std::string first_address(const std::string& url) {
+    auto parsed = url::parse(url);
+    return parsed ? url : own_page_address(url);
+}
+
+}  // namespace
+
+Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
+    if (builder.label.empty()) return std::unexpected(std::string("a window needs a label"));
+    auto core = std::make_shared<WindowCore>();
+    core->label = builder.label;
+    core->app = app.weak_from_this();
+    {
+        std::lock_guard lock(app.windows_mutex);
+        if (!app.windows.emplace(builder.label, core).second) {
+            return std::unexpected("a window with the label `" + builder.label + "` already exists");
+        }
+    }
+
+    WebKitWebContext* context = ensure_web_context(app);
+    WebKitUserContentManager* content = make_content_manager(app, builder);
+    auto* webview = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    core->gtk_window = window;
+    core->webview = webview;
+    keep_core(window, core);
+    keep_core(webview, core);
+    keep_core(content, core);
+    connect_page_calls(app, *core, content);
+    g_object_unref(content);  // the webview holds it
+
+    gtk_window_set_title(window, builder.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(builder.inner_size.width),
+                                static_cast<int>(builder.inner_size.height));
+    if (builder.min_inner_size) {
+        GdkGeometry hints{};
+        hints.min_width = static_cast<int>(builder.min_inner_size->width);
+        hints.min_height = static_cast<int>(builder.min_inner_size->height);
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_focus_on_map(window, builder.focused ? TRUE : FALSE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), core.get());
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), core.get());
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), core.get());
+    g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());
+    g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
+    g_signal_connect(webview, "load-failed", G_CALLBACK(on_load_failed), core.get());
+    g_signal_connect(webview, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors),
+                     core.get());
+
+    std::string address = first_address(builder.url);
+    webkit_web_view_load_uri(webview, address.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window));
+    if (builder.focused) {
+        gtk_window_present(window);
+        gtk_widget_grab_focus(GTK_WIDGET(webview));
+    }
+    return Window(core);
+}
+
+}  // namespace kavro::framework::detail
