@@ -321,7 +321,11 @@ std::expected<Glob, std::string> canonical_hostname(RawComponent raw, const Glob
     const bool literal_special_scheme =
         std::find(special_schemes.begin(), special_schemes.end(), scheme) != special_schemes.end();
     if (raw.literals.size() == 1 && !raw.literals[0].empty() && literal_special_scheme && scheme != "file") {
-        // A whole host is written the way the URL parser writes it (lowercase, punycode, dotted IPv4).
+        // A whole host is written the way the URL parser writes it (lowercase, punycode, dotted IPv4). Text
+        // that would end the host inside that parse is refused rather than cut off.
+        if (raw.literals[0].find_first_of("/\\?#@") != std::string::npos) {
+            return std::unexpected("invalid hostname \"" + raw.literals[0] + "\"");
+        }
         const auto parsed = url::parse(scheme + "://" + raw.literals[0] + "/");
         if (!parsed || !parsed->host || parsed->host->empty()) {
             return std::unexpected("invalid hostname \"" + raw.literals[0] + "\"");

@@ -72,6 +72,7 @@ TEST(UrlPattern, RefusesWhatItDoesNotSupport) {
         "https://*.b\xc3\xbc"
         "cher.example",  // beside a wildcard, IDN must be given in punycode
         "https://exa mple.com",
+        "https://app.kavro.ir\\\\evil.com",  // an escaped "\\" would end the host when parsed
         "https://app.kavro.ir\\",
     };
     for (std::string_view pattern : refused) {
