@@ -11,13 +11,10 @@
 
 #include "manifest/application_context.h"
 #include "src/main/fatal.h"
+#include "src/main/program.h"
 #include "src/main/signin_switch.h"
 #include "src/main/stack_thread.h"
 #include "src/signin/signin_modes.h"
-
-#ifndef KAVRO_APP_WITHOUT_FRAMEWORK
-#include "src/main/program.h"
-#endif
 
 namespace {
 
@@ -60,10 +57,5 @@ int main(int argc, char** argv) {
             break;
     }
 
-#ifdef KAVRO_APP_WITHOUT_FRAMEWORK
-    std::fputs("kavro-time-marvo: built without the window shell\n", stderr);
-    return 1;
-#else
     return kavro::app::run_shell(std::move(context), args);
-#endif
 }
