@@ -64,8 +64,14 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view text) {
     return tokens;
 }
 
+// Escaping keeps a character out of the pattern syntax, not out of the constructor string's structure: an
+// escaped "/", "?", "#", "@" or ":" still ends a component, as the standard's parser has it.
 bool is_char(const Token& token, char c) {
-    return token.kind == TokenKind::character && token.value == c;
+    return (token.kind == TokenKind::character || token.kind == TokenKind::escaped) && token.value == c;
+}
+
+bool is_search_prefix(const Token& token) {
+    return token.kind == TokenKind::question || is_char(token, '?');
 }
 
 // A component as written: literal runs between wildcards.
@@ -143,7 +149,7 @@ std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
                 state = State::username;
                 break;
             }
-            if (is_char(token, '/') || is_char(token, '#') || token.kind == TokenKind::question) break;
+            if (is_char(token, '/') || is_char(token, '#') || is_search_prefix(token)) break;
         }
     }
 
@@ -214,7 +220,7 @@ std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
                     next = State::port;
                 else if (is_char(token, '/'))
                     next = State::pathname, keep_token = true;
-                else if (token.kind == TokenKind::question)
+                else if (is_search_prefix(token))
                     next = State::search;
                 else if (is_char(token, '#'))
                     next = State::hash;
@@ -222,13 +228,13 @@ std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
             case State::port:
                 if (is_char(token, '/'))
                     next = State::pathname, keep_token = true;
-                else if (token.kind == TokenKind::question)
+                else if (is_search_prefix(token))
                     next = State::search;
                 else if (is_char(token, '#'))
                     next = State::hash;
                 break;
             case State::pathname:
-                if (token.kind == TokenKind::question)
+                if (is_search_prefix(token))
                     next = State::search;
                 else if (is_char(token, '#'))
                     next = State::hash;
@@ -323,6 +329,9 @@ std::expected<Glob, std::string> canonical_hostname(RawComponent raw, const Glob
     if (raw.literals.size() == 1 && !raw.literals[0].empty() && literal_special_scheme && scheme != "file") {
         // A whole host is written the way the URL parser writes it (lowercase, punycode, dotted IPv4). Text
         // that would end the host inside that parse is refused rather than cut off.
+        if (raw.literals[0].find_first_of("[]") != std::string::npos) {
+            return std::unexpected("IPv6 hostnames are not supported");
+        }
         if (raw.literals[0].find_first_of("/\\?#@") != std::string::npos) {
             return std::unexpected("invalid hostname \"" + raw.literals[0] + "\"");
         }
@@ -383,6 +392,34 @@ std::expected<Glob, std::string> canonical_port(RawComponent raw, const Glob& pr
 Glob encoded(RawComponent raw, std::string_view set) {
     for (auto& literal : raw.literals) literal = encode(literal, set);
     return Glob::from_literals(std::move(raw.literals));
+}
+
+bool has_dot_segment(std::string_view literal) {
+    for (std::string_view dots : {"/./", "/../"}) {
+        if (literal.find(dots) != std::string_view::npos) return true;
+    }
+    return literal.ends_with("/.") || literal.ends_with("/..") || literal == "." || literal == "..";
+}
+
+// A whole literal path is written the way the URL parser writes it (percent-encoding, dot segments
+// resolved); around wildcards each literal is percent-encoded, and dot segments there are refused.
+std::expected<Glob, std::string> canonical_pathname(RawComponent raw, const Glob& protocol) {
+    const bool literal_scheme =
+        protocol.source().find('*') == std::string::npos && !protocol.source().empty();
+    if (literal_scheme && raw.literals.size() == 1 && raw.literals[0].starts_with('/')) {
+        const auto parsed = url::parse(protocol.source() + "://h" + raw.literals[0]);
+        if (!parsed || parsed->query || parsed->fragment) {
+            return std::unexpected("invalid pathname \"" + raw.literals[0] + "\"");
+        }
+        return Glob::from_literals({url::pathname(*parsed)});
+    }
+    if (raw.literals.size() > 1) {
+        for (const auto& literal : raw.literals) {
+            if (has_dot_segment(literal))
+                return std::unexpected("dot segments beside a wildcard are not supported");
+        }
+    }
+    return encoded(std::move(raw), path_set);
 }
 
 RawComponent wildcard() {
@@ -449,6 +486,9 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view cons
     std::string query_set(path_set.substr(0, 4));  // '"', '#', '<', '>'
     if (special_protocol) query_set.push_back('\'');
 
+    auto pathname = canonical_pathname(std::move(*take(UrlComponent::pathname)), *protocol);
+    if (!pathname) return fail(pathname.error());
+
     std::array<Glob, url_component_count> components;
     components[static_cast<std::size_t>(UrlComponent::protocol)] = std::move(*protocol);
     components[static_cast<std::size_t>(UrlComponent::username)] =
@@ -457,8 +497,7 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view cons
         encoded(std::move(*take(UrlComponent::password)), userinfo_set);
     components[static_cast<std::size_t>(UrlComponent::hostname)] = std::move(*hostname);
     components[static_cast<std::size_t>(UrlComponent::port)] = std::move(*port);
-    components[static_cast<std::size_t>(UrlComponent::pathname)] =
-        encoded(std::move(*take(UrlComponent::pathname)), path_set);
+    components[static_cast<std::size_t>(UrlComponent::pathname)] = std::move(*pathname);
     components[static_cast<std::size_t>(UrlComponent::search)] =
         encoded(std::move(*take(UrlComponent::search)), query_set);
     components[static_cast<std::size_t>(UrlComponent::hash)] =

@@ -29,6 +29,11 @@ const CompletionCase completion_cases[] = {
     {"https://app.kavro.ir/p?q=1#", {"https", "*", "*", "app.kavro.ir", "", "/p", "q=1", "*"}},
     {"https://app.kavro.ir?q#h", {"https", "*", "*", "app.kavro.ir", "", "*", "q", "h"}},
     {"https://app.kavro.ir/a b", {"https", "*", "*", "app.kavro.ir", "", "/a%20b", "*", "*"}},
+    {"https://app.kavro.ir/a/../b/./c", {"https", "*", "*", "app.kavro.ir", "", "/b/c", "*", "*"}},
+    {"foo://h/a/../b", {"foo", "*", "*", "h", "", "/b", "*", "*"}},
+    {"wss://*.kavro.ir:443", {"wss", "*", "*", "*.kavro.ir", "", "*", "*", "*"}},
+    // An escape keeps "?" out of the pattern syntax but it still begins the search.
+    {"https://app.kavro.ir/a\\?b", {"https", "*", "*", "app.kavro.ir", "", "/a", "b", "*"}},
     {"https://u:1@app.kavro.ir", {"https", "u", "1", "app.kavro.ir", "", "*", "*", "*"}},
     {"https://@app.kavro.ir", {"https", "", "*", "app.kavro.ir", "", "*", "*", "*"}},
     {"https:/app/x", {"https", "*", "*", "", "", "/app/x", "*", "*"}},
@@ -71,6 +76,8 @@ TEST(UrlPattern, RefusesWhatItDoesNotSupport) {
         "https://u:p@app.kavro.ir",  // so is ":p"
         "https://*.b\xc3\xbc"
         "cher.example",  // beside a wildcard, IDN must be given in punycode
+        "https://[::1]",
+        "https://app.kavro.ir/x/../*",
         "https://exa mple.com",
         "https://app.kavro.ir\\\\evil.com",  // an escaped "\\" would end the host when parsed
         "https://app.kavro.ir\\",
