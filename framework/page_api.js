@@ -10,9 +10,16 @@
   const post = channel.postMessage.bind(channel);
 
   // A call resolves with the command's JSON value or rejects with its plain error text.
+  // Raw bytes (a Uint8Array or an ArrayBuffer) travel as an array of numbers marked raw: WebKit would turn a
+  // typed array into a plain object on its way to the native side.
+  function message(cmd, args) {
+    if (args instanceof ArrayBuffer) args = new Uint8Array(args);
+    if (args instanceof Uint8Array) return { key: callKey, cmd: String(cmd), payload: Array.from(args), raw: true };
+    return { key: callKey, cmd: String(cmd), payload: args === undefined ? {} : args };
+  }
+
   function invoke(cmd, args) {
-    const payload = args === undefined ? {} : args;
-    return post({ key: callKey, cmd: String(cmd), payload }).then(
+    return post(message(cmd, args)).then(
       (reply) => {
         if (reply && reply.ok === true) return reply.value;
         throw reply && typeof reply.error === "string" ? reply.error : String(reply);

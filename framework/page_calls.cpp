@@ -60,31 +60,31 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
     return text;
 }
 
+// WebKit hands script messages over as plain values: typed arrays arrive as objects. So the page API sends
+// raw bytes as an array of numbers with "raw" set.
 Result<Payload> read_payload(JSCValue* message) {
+    JSCValue* raw = jsc_value_object_get_property(message, "raw");
+    bool is_raw = jsc_value_is_boolean(raw) && jsc_value_to_boolean(raw);
+    g_object_unref(raw);
     JSCValue* value = jsc_value_object_get_property(message, "payload");
-    Result<Payload> payload = Payload(nlohmann::json(nullptr));
-    if (jsc_value_is_typed_array(value) && jsc_value_typed_array_get_type(value) == JSC_TYPED_ARRAY_UINT8) {
-        gsize length = 0;
-        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(value, &length));
-        payload = Payload(BytesPayload(data, data + jsc_value_typed_array_get_size(value)));
-    } else if (jsc_value_is_array_buffer(value)) {
-        gsize size = 0;
-        auto* data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(value, &size));
-        payload = Payload(BytesPayload(data, data + size));
-    } else if (!jsc_value_is_undefined(value)) {
-        char* text = jsc_value_to_json(value, 0);
-        if (text != nullptr) {
-            auto parsed = nlohmann::json::parse(text, nullptr, false);
-            g_free(text);
-            if (parsed.is_discarded()) {
-                payload = std::unexpected(std::string("the call's arguments are not JSON"));
-            } else {
-                payload = Payload(std::move(parsed));
+    char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+    g_object_unref(value);
+    if (text == nullptr) return Payload(nlohmann::json(nullptr));
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (parsed.is_discarded()) return std::unexpected(std::string("the call's arguments are not JSON"));
+    if (!is_raw) return Payload(std::move(parsed));
+    BytesPayload bytes;
+    if (parsed.is_array()) {
+        bytes.reserve(parsed.size());
+        for (const auto& element : parsed) {
+            if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
+                return std::unexpected(std::string("the call's raw payload is not bytes"));
             }
+            bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
         }
     }
-    g_object_unref(value);
-    return payload;
+    return Payload(std::move(bytes));
 }
 
 bool caller_allowed(const AppCore& app, const WindowCore& window, std::string_view command) {

@@ -4,20 +4,30 @@
 
 namespace kavro::framework {
 
-Responder::Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
+struct Responder::State {
+    explicit State(Deliver deliver_in) : deliver(std::move(deliver_in)) {}
+    Deliver deliver;
+    std::atomic<bool> answered{false};  // several threads may race to answer; one wins
+};
 
-Responder::Responder(Responder&& other) noexcept : deliver_(std::exchange(other.deliver_, nullptr)) {}
+Responder::Responder(Deliver deliver) : state_(std::make_shared<State>(std::move(deliver))) {}
+
+Responder::Responder(Responder&& other) noexcept = default;
 
 Responder& Responder::operator=(Responder&& other) noexcept {
     if (this != &other) {
         answer(std::unexpected(std::string(kUnansweredText)));
-        deliver_ = std::exchange(other.deliver_, nullptr);
+        state_ = std::move(other.state_);
     }
     return *this;
 }
 
 Responder::~Responder() {
     answer(std::unexpected(std::string(kUnansweredText)));
+}
+
+bool Responder::can_answer() const {
+    return state_ && !state_->answered.load();
 }
 
 bool Responder::resolve(nlohmann::json value) {
@@ -29,9 +39,9 @@ bool Responder::reject(std::string text) {
 }
 
 bool Responder::answer(CommandResult result) {
-    Deliver deliver = std::exchange(deliver_, nullptr);
-    if (!deliver) return false;
-    deliver(std::move(result));
+    if (!state_ || state_->answered.exchange(true)) return false;
+    auto deliver = std::move(state_->deliver);
+    if (deliver) deliver(std::move(result));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The one answer of a page call.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,10 +34,11 @@ class Responder {
     bool answer(CommandResult result);
 
     // True until the answer has gone out.
-    bool can_answer() const { return static_cast<bool>(deliver_); }
+    bool can_answer() const;
 
   private:
-    Deliver deliver_;
+    struct State;
+    std::shared_ptr<State> state_;  // shared only by moves; never copied
 };
 
 }  // namespace kavro::framework

@@ -1,0 +1,143 @@
+#include "framework/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "framework/application.h"
+#include "manifest/application_context.h"
+
+namespace kavro::framework {
+namespace {
+
+using nlohmann::json;
+
+// A call whose app handle is never touched by the decoders below (except `managed`).
+PageCall call_with(Payload payload, std::string command = "cmd_x") {
+    return PageCall{std::move(command), std::move(payload), std::nullopt, "main",
+                    AppHandle(nullptr), Responder()};
+}
+
+// What a decoder made of the payload: its failure text, or "ok".
+using Decoder = std::function<std::string(const PageCall&)>;
+
+template <class R>
+std::string outcome(const Result<R>& result) {
+    return result ? "ok" : result.error();
+}
+
+Decoder text_of(std::string key) {
+    return [key](const PageCall& c) { return outcome(args::text(c, key)); };
+}
+Decoder optional_text_of(std::string key) {
+    return [key](const PageCall& c) { return outcome(args::optional_text(c, key)); };
+}
+Decoder number_of(std::string key) {
+    return [key](const PageCall& c) { return outcome(args::optional_number(c, key)); };
+}
+Decoder count_of(std::string key) {
+    return [key](const PageCall& c) { return outcome(args::optional_count(c, key)); };
+}
+Decoder rate_of(std::string key) {
+    return [key](const PageCall& c) { return outcome(args::speech_rate(c, key)); };
+}
+
+struct FailureCase {
+    const char* payload;
+    Decoder decode;
+    const char* expected;
+};
+
+TEST(Arguments, FailureTexts) {
+    const char* prefix = "invalid args `k` for command `cmd_x`: ";
+    const FailureCase cases[] = {
+        {R"({})", text_of("k"), "command cmd_x missing required key k"},
+        {R"([1,2])", text_of("k"), "command cmd_x missing required key k"},
+        {R"("k")", text_of("k"), "command cmd_x missing required key k"},
+        {R"({"k":null})", text_of("k"), "invalid type: null, expected a string"},
+        {R"({"k":5})", text_of("k"), "invalid type: integer `5`, expected a string"},
+        {R"({"k":-5})", text_of("k"), "invalid type: integer `-5`, expected a string"},
+        {R"({"k":true})", text_of("k"), "invalid type: boolean `true`, expected a string"},
+        {R"({"k":[1]})", text_of("k"), "invalid type: sequence, expected a string"},
+        {R"({"k":{"a":1}})", text_of("k"), "invalid type: map, expected a string"},
+        {R"({"k":1.5})", optional_text_of("k"), "invalid type: floating point `1.5`, expected a string"},
+        {R"({"k":"x"})", number_of("k"), "invalid type: string \"x\", expected f64"},
+        {R"({"k":"a\"b\\c\n"})", number_of("k"), R"(invalid type: string "a\"b\\c\n", expected f64)"},
+        {R"({"k":-1})", count_of("k"), "invalid value: integer `-1`, expected u64"},
+        {R"({"k":1.5})", count_of("k"), "invalid type: floating point `1.5`, expected u64"},
+        {R"({"k":5.0})", count_of("k"), "invalid type: floating point `5.0`, expected u64"},
+        {R"({"k":1e20})", count_of("k"),
+         "invalid type: floating point `100000000000000000000.0`, expected u64"},
+        {R"({"k":"7"})", count_of("k"), "invalid type: string \"7\", expected u64"},
+        {R"({"k":"fast"})", rate_of("k"), "invalid type: string \"fast\", expected f32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(c.decode(call_with(json::parse(c.payload))), std::string(prefix) + c.expected);
+    }
+}
+
+TEST(Arguments, AbsentAndNullOptionalsAreNone) {
+    for (const char* payload : {R"({})", R"({"k":null})", R"(null)", R"(7)", R"({"other":"x"})"}) {
+        SCOPED_TRACE(payload);
+        auto call = call_with(json::parse(payload));
+        EXPECT_EQ(args::optional_text(call, "k").value(), std::nullopt);
+        EXPECT_EQ(args::optional_number(call, "k").value(), std::nullopt);
+        EXPECT_EQ(args::optional_count(call, "k").value(), std::nullopt);
+        EXPECT_EQ(args::speech_rate(call, "k").value(), 1.0f);
+    }
+}
+
+TEST(Arguments, DecodedValues) {
+    auto call = call_with(json::parse(
+        R"({"t":"héllo","n":-2.5,"i":3,"c":0,"big":18446744073709551615,"r":1.25,"unused":{"x":[1]}})"));
+    EXPECT_EQ(args::text(call, "t").value(), "héllo");
+    EXPECT_EQ(args::optional_text(call, "t").value(), "héllo");
+    EXPECT_EQ(args::optional_number(call, "n").value(), -2.5);
+    EXPECT_EQ(args::optional_number(call, "i").value(), 3.0);
+    EXPECT_EQ(args::optional_count(call, "c").value(), 0u);
+    EXPECT_EQ(args::optional_count(call, "i").value(), 3u);
+    EXPECT_EQ(args::optional_count(call, "big").value(), 18446744073709551615u);
+    EXPECT_EQ(args::speech_rate(call, "r").value(), 1.25f);
+    EXPECT_EQ(args::speech_rate(call, "i").value(), 3.0f);
+}
+
+TEST(Arguments, BytesPayloadFailsEveryPageArgument) {
+    auto call = call_with(BytesPayload{1, 2, 3}, "tts_speak");
+    std::string expected =
+        "invalid args `text` for command `tts_speak`: command tts_speak expected a value for key text but "
+        "the IPC "
+        "call used a bytes payload";
+    EXPECT_EQ(args::text(call, "text").error(), expected);
+    EXPECT_EQ(args::optional_text(call, "text").error(), expected);
+    EXPECT_EQ(args::optional_number(call, "text").error(), expected);
+    EXPECT_EQ(args::optional_count(call, "text").error(), expected);
+    EXPECT_EQ(args::speech_rate(call, "text").error(), expected);
+}
+
+TEST(Arguments, CallingWindowMissing) {
+    auto call = call_with(json::object());
+    EXPECT_FALSE(args::calling_window(call).has_value());
+    EXPECT_FALSE(args::calling_window(call).error().empty());
+}
+
+struct Slot {
+    int value = 0;
+};
+
+TEST(Arguments, ManagedState) {
+    auto context = manifest::build_application_context({});
+    ASSERT_TRUE(context.has_value()) << context.error();
+    Application app(std::move(*context), nullptr, nullptr);
+    auto call = call_with(json::object(), "kavro_korvan_begin");
+    call.app = app.handle();
+    EXPECT_EQ(args::managed<Slot>(call, "slot").error(),
+              "state not managed for field `slot` on command `kavro_korvan_begin`. You must call `.manage()` "
+              "before using this command");
+    EXPECT_TRUE(app.handle().manage(Slot{7}));
+    EXPECT_FALSE(app.handle().manage(Slot{8}));  // the first one stays
+    EXPECT_EQ(args::managed<Slot>(call, "slot").value()->value, 7);
+}
+
+}  // namespace
+}  // namespace kavro::framework

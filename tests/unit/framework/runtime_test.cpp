@@ -1,0 +1,89 @@
+#include "framework/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace kavro::framework {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous bound that only keeps a broken runtime from hanging the suite; no timing is asserted.
+constexpr auto kHang = 60s;
+
+TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
+    Runtime runtime(1, 2);  // one worker: a held worker would deadlock the two tasks below
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<std::string> first_result;
+    std::promise<void> second_ran;
+
+    runtime.spawn(
+        [](Runtime& rt, std::shared_future<void> gate, std::promise<std::string>& out) -> Task<void> {
+            std::string value = co_await rt.run_blocking([gate] {
+                gate.wait();
+                return std::string("from the blocking pool");
+            });
+            out.set_value(value);
+        }(runtime, released, first_result));
+    runtime.spawn([](std::promise<void>& ran, std::promise<void>& open) -> Task<void> {
+        ran.set_value();
+        open.set_value();  // only reachable while the first task waits without its worker
+        co_return;
+    }(second_ran, release));
+
+    auto result = first_result.get_future();
+    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    EXPECT_EQ(result.get(), "from the blocking pool");
+}
+
+TEST(Runtime, ResumesOnTheWorkerPool) {
+    Runtime runtime(2, 2);
+    std::promise<bool> on_workers;
+    runtime.spawn([](Runtime& rt, std::promise<bool>& out) -> Task<void> {
+        bool blocking_elsewhere = co_await rt.run_blocking([&rt] {
+            return rt.blocking_pool().get_executor().running_in_this_thread() &&
+                   !rt.workers().get_executor().running_in_this_thread();
+        });
+        out.set_value(blocking_elsewhere && rt.workers().get_executor().running_in_this_thread());
+    }(runtime, on_workers));
+    auto result = on_workers.get_future();
+    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    EXPECT_TRUE(result.get());
+}
+
+TEST(Runtime, BlockingFailureReachesTheTask) {
+    Runtime runtime;
+    std::promise<std::string> caught;
+    runtime.spawn([](Runtime& rt, std::promise<std::string>& out) -> Task<void> {
+        try {
+            co_await rt.run_blocking([]() -> int { throw std::runtime_error("broken"); });
+            out.set_value("no failure");
+        } catch (const std::exception& failure) {
+            out.set_value(failure.what());
+        }
+    }(runtime, caught));
+    auto result = caught.get_future();
+    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    EXPECT_EQ(result.get(), "broken");
+}
+
+TEST(Runtime, VoidBlockingWork) {
+    Runtime runtime;
+    std::promise<int> done;
+    runtime.spawn([](Runtime& rt, std::promise<int>& out) -> Task<void> {
+        int value = 0;
+        co_await rt.run_blocking([&value] { value = 42; });
+        out.set_value(value);
+    }(runtime, done));
+    auto result = done.get_future();
+    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    EXPECT_EQ(result.get(), 42);
+}
+
+}  // namespace
+}  // namespace kavro::framework

@@ -1,0 +1,426 @@
+// Real webviews on a private display: page calls, the call key, frames, addresses and events.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "framework/application.h"
+#include "framework/arguments.h"
+#include "framework/error_status.h"
+#include "manifest/application_context.h"
+
+namespace kavro::framework {
+namespace {
+
+using nlohmann::json;
+
+// A page on the platform's origin, shown from a string so no network is needed.
+constexpr const char* kPlatformPage = "https://app.kavro.ir/app/time-marvo?standalone=1";
+
+// Runs an application until a test calls finish(); a stuck test ends the run with code 99 instead of hanging.
+class AppRun {
+  public:
+    using Handler = std::function<bool(PageCall&, AppRun&)>;
+    using Setup = std::function<Status(AppHandle, AppRun&)>;
+
+    int run(Setup setup, Handler handler) {
+        auto context = manifest::build_application_context({});
+        EXPECT_TRUE(context.has_value());
+        if (!context) return -1;
+        Application app(
+            std::move(*context), [this, handler](PageCall& call) { return handler(call, *this); },
+            [this, setup](AppHandle handle) {
+                app_.emplace(handle);
+                return setup(handle, *this);
+            });
+        std::thread watchdog([this] {
+            std::unique_lock lock(mutex_);
+            if (!finished_.wait_for(lock, std::chrono::seconds(90), [this] { return done_; }) && app_) {
+                app_->request_exit(99);
+            }
+        });
+        auto code = app.run();
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_all();
+        watchdog.join();
+        for (auto& thread : threads_) thread.join();
+        EXPECT_TRUE(code.has_value()) << code.error();
+        return code.value_or(-1);
+    }
+
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_all();
+        app_->request_exit(0);
+    }
+
+    // Threads started by handlers, joined when the run ends.
+    template <class Body>
+    void start_thread(Body body) {
+        threads_.emplace_back(std::move(body));
+    }
+
+  private:
+    std::optional<AppHandle> app_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::vector<std::thread> threads_;
+};
+
+Result<Window> open_page(AppHandle app, std::string label, std::string html, std::string base,
+                         std::string init_script = "") {
+    WindowBuilder builder;
+    builder.label = std::move(label);
+    builder.url = "about:blank";
+    builder.title = "test";
+    builder.inner_size = {400, 300};
+    builder.initialization_script = std::move(init_script);
+    auto window = app.create_window(std::move(builder));
+    if (!window) return window;
+    if (auto loaded = window->load_html(html, base); !loaded) return std::unexpected(loaded.error());
+    return window;
+}
+
+const json& payload_json(const PageCall& call) {
+    return std::get<json>(call.payload);
+}
+
+TEST(Webview, CurrentAddressOnAndOffTheLoopThreadAndAnswersFromAThread) {
+    AppRun run;
+    Result<std::string> on_loop = std::unexpected(std::string("not asked"));
+    Result<std::string> off_loop = std::unexpected(std::string("not asked"));
+    std::string off_loop_host;
+    Status resized = std::unexpected(std::string("not asked"));
+    json final_report;
+    const char* page = R"(<script>
+        const shell = window.__KAVRO_SHELL__.core;
+        shell.invoke("kavro_app_ready", {}).then(
+            (value) => shell.invoke("kavro_signin_state", {got: value}),
+            (error) => shell.invoke("kavro_signin_state", {error}));
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, kPlatformPage);
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_app_ready") {
+                on_loop = call.window->current_address();
+                self.start_thread(
+                    [&, window = *call.window, responder = std::move(call.responder)]() mutable {
+                        off_loop = window.current_address();
+                        if (auto parsed = window.current_url()) off_loop_host = parsed->host.value_or("");
+                        resized = window.set_size({640, 480});
+                        responder.resolve({{"from", "thread"}});
+                    });
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                final_report = payload_json(call);
+                call.responder.resolve(nullptr);
+                self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(on_loop.value_or(on_loop.error()), kPlatformPage);
+    EXPECT_EQ(off_loop.value_or(off_loop.error()), kPlatformPage);
+    EXPECT_EQ(off_loop_host, "app.kavro.ir");
+    EXPECT_TRUE(resized.has_value());
+    EXPECT_EQ(final_report, (json{{"got", {{"from", "thread"}}}}));
+}
+
+TEST(Webview, CallsWithoutTheKeyAndFromFramesAreRefused) {
+    AppRun run;
+    json results;
+    int leaked_calls = 0;
+    // Each frame posts to the message handler directly, as a page script that bypasses the page API would.
+    const char* frame_script =
+        "const r = {api: typeof window.__KAVRO_SHELL__, init: typeof window.__TEST_INIT};"
+        "const post = (key) => window.webkit.messageHandlers.kavro.postMessage("
+        "  key === undefined ? {cmd: 'kavro_app_ready', payload: {}} : {key, cmd: 'kavro_app_ready', "
+        "payload: {}});"
+        "post().then((reply) => { r.nokey = reply; return post('0'.repeat(64)); })"
+        "  .then((reply) => { r.guessed = reply; parent.postMessage({frame: NAME, r}, '*'); },"
+        "        (error) => { r.failed = String(error); parent.postMessage({frame: NAME, r}, '*'); });";
+    std::string same = std::string(frame_script).replace(std::string(frame_script).find("NAME"), 4, "'same'");
+    std::string cross_script = frame_script;
+    for (auto at = cross_script.find("NAME"); at != std::string::npos; at = cross_script.find("NAME")) {
+        cross_script.replace(at, 4, "'cross'");
+    }
+    for (auto at = same.find("NAME"); at != std::string::npos; at = same.find("NAME"))
+        same.replace(at, 4, "'same'");
+    auto html_attribute = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            out += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        return out;
+    };
+    auto percent = [](const std::string& text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if (std::isalnum(c)) {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    };
+    std::string page =
+        "<script>"
+        "const results = {top: {api: typeof window.__KAVRO_SHELL__, init: window.__TEST_INIT}};"
+        "let pending = 3;"
+        "const done = () => { if (--pending === 0) window.__KAVRO_SHELL__.core.invoke('kavro_signin_state', "
+        "results); };"
+        "window.addEventListener('message', (e) => { results[e.data.frame] = e.data.r; done(); });"
+        "window.webkit.messageHandlers.kavro.postMessage({cmd: 'kavro_app_ready', payload: {}})"
+        "  .then((reply) => { results.top.nokey = reply; done(); });"
+        "</script>"
+        "<iframe srcdoc=\"" +
+        html_attribute("<script>" + same + "</script>") +
+        "\"></iframe>"
+        "<iframe src=\"data:text/html," +
+        percent("<script>" + cross_script + "</script>") + "\"></iframe>";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, kPlatformPage,
+                                    "window.__TEST_INIT = typeof window.__KAVRO_SHELL__;");
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_signin_state") {
+                results = payload_json(call);
+                call.responder.resolve(nullptr);
+                self.finish();
+                return true;
+            }
+            ++leaked_calls;
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(leaked_calls, 0);
+    json refused = {{"ok", false}, {"error", "Command kavro_app_ready not allowed by ACL"}};
+    // The top frame has the page API before the window's own init script runs; frames have neither.
+    EXPECT_EQ(results["top"]["api"], "object");
+    EXPECT_EQ(results["top"]["init"], "object");
+    EXPECT_EQ(results["top"]["nokey"], refused);
+    for (const char* frame : {"same", "cross"}) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(results[frame]["api"], "undefined");
+        EXPECT_EQ(results[frame]["init"], "undefined");
+        EXPECT_EQ(results[frame]["nokey"], refused);
+        EXPECT_EQ(results[frame]["guessed"], refused);
+        EXPECT_FALSE(results[frame].contains("failed")) << results[frame].dump();
+    }
+}
+
+TEST(Webview, EventsReachTheListenersOfEveryWebview) {
+    AppRun run;
+    std::mutex mutex;
+    std::vector<json> reports;
+    int ready = 0;
+    const char* page = R"(<script>
+        const shell = window.__KAVRO_SHELL__;
+        const label = location.hash.slice(1);
+        let seen = 0;
+        const extra = () => { seen += 100; };
+        shell.event.listen("kavro://update-progress", (e) => {
+            seen += 1;
+            shell.core.invoke("kavro_signin_state", {label, seen, event: e.event, payload: e.payload});
+        })
+        .then(() => shell.event.listen("kavro://update-progress", extra))
+        .then(() => shell.event.unlisten("kavro://update-progress", extra))
+        .then(() => shell.event.listen("kavro://other", extra))
+        .then(() => shell.core.invoke("kavro_app_ready", {label}));
+        </script>)";
+    json progress = {{"received", 5}, {"total", 10}, {"percent", 50}};
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            for (const char* label : {"main", "kavro-battle-2"}) {
+                auto window = open_page(app, label, page, std::string(kPlatformPage) + "#" + label);
+                if (!window) return std::unexpected(window.error());
+            }
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_app_ready") {
+                call.responder.resolve(nullptr);
+                if (++ready == 2) {
+                    self.start_thread([app = call.app, progress] {
+                        EXPECT_TRUE(app.emit("kavro://update-progress", progress).has_value());
+                    });
+                }
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                call.responder.resolve(nullptr);
+                std::lock_guard lock(mutex);
+                reports.push_back(payload_json(call));
+                if (reports.size() == 2) self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(reports.size(), 2u);
+    std::set<std::string> labels;
+    for (const auto& report : reports) {
+        labels.insert(report["label"].get<std::string>());
+        EXPECT_EQ(report["seen"], 1);
+        EXPECT_EQ(report["event"], "kavro://update-progress");
+        EXPECT_EQ(report["payload"], progress);
+    }
+    EXPECT_EQ(labels, (std::set<std::string>{"main", "kavro-battle-2"}));
+}
+
+TEST(Webview, PayloadsAndFrameworkAnswers) {
+    AppRun run;
+    std::vector<BytesPayload> bytes;
+    json results;
+    const char* page = R"(<script>
+        const invoke = window.__KAVRO_SHELL__.core.invoke;
+        const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+        Promise.all([
+            settle(invoke("kavro_korvan_chunk", new Uint8Array([1, 2, 255]))),
+            settle(invoke("kavro_update_chunk", new Uint8Array([7, 8]).buffer)),
+            settle(invoke("kavro_window_ctl", {op: "size"})),
+            settle(window.__KAVRO_SHELL_INTERNALS__.invoke("kavro_rd_info")),
+            settle(invoke("no_such_command", {})),
+        ]).then((all) => invoke("kavro_signin_state", {all}));
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, kPlatformPage);
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_korvan_chunk" || call.command == "kavro_update_chunk") {
+                if (auto* raw = std::get_if<BytesPayload>(&call.payload)) bytes.push_back(*raw);
+                call.responder.resolve(static_cast<int>(bytes.size()));
+                return true;
+            }
+            if (call.command == "kavro_rd_info") {
+                Responder dropped = std::move(call.responder);  // taken and let go without an answer
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                results = payload_json(call)["all"];
+                call.responder.resolve(nullptr);
+                self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], (BytesPayload{1, 2, 255}));
+    EXPECT_EQ(bytes[1], (BytesPayload{7, 8}));
+    EXPECT_EQ(results[0], (json{{"value", 1}}));
+    EXPECT_EQ(results[1], (json{{"value", 2}}));
+    EXPECT_EQ(results[2], (json{{"error", "Command kavro_window_ctl not found"}}));
+    EXPECT_EQ(results[3], (json{{"error", kUnansweredText}}));
+    EXPECT_EQ(results[4], (json{{"error", "Command no_such_command not allowed by ACL"}}));
+}
+
+// A loopback port with nothing listening on it.
+int closed_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(Webview, NavigationFailureHookGetsTheStatus) {
+    AppRun run;
+    std::vector<NavigationFailure> failures;
+    std::string target = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    int code = run.run(
+        [&](AppHandle app, AppRun& self) -> Status {
+            WindowBuilder builder;
+            builder.label = "main";
+            builder.url = "about:blank";
+            auto window = app.create_window(builder);
+            if (!window) return std::unexpected(window.error());
+            auto hooked = window->on_navigation_failed([&](Window& failed, const NavigationFailure& failure) {
+                failures.push_back(failure);
+                EXPECT_TRUE(failed.load_alternate_html("<p>offline</p>", failure.uri).has_value());
+                self.finish();
+                return true;
+            });
+            if (!hooked) return hooked;
+            return window->navigate(target);
+        },
+        [](PageCall&, AppRun&) { return false; });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].uri, target);
+    EXPECT_EQ(failures[0].web_error_status, kWebErrorCannotConnect) << failures[0].message;
+}
+
+TEST(Webview, WindowLabelsAreUniqueAndClosedWindowsFail) {
+    AppRun run;
+    Result<Window> duplicate = std::unexpected(std::string("not tried"));
+    Status after_close;
+    bool found_after_close = true;
+    int code = run.run(
+        [&](AppHandle app, AppRun& self) -> Status {
+            WindowBuilder builder;
+            builder.label = "main";
+            builder.url = "about:blank";
+            if (auto first = app.create_window(builder); !first) return std::unexpected(first.error());
+            WindowBuilder other = builder;
+            auto second = app.create_window(other);
+            duplicate = second;
+            // A second window keeps the program running while the first one goes.
+            builder.label = "kavro-battle-1";
+            if (auto kept = app.create_window(builder); !kept) return std::unexpected(kept.error());
+            auto main = app.window("main");
+            if (!main) return std::unexpected(std::string("main not found"));
+            self.start_thread([&, window = *main, app]() mutable {
+                EXPECT_TRUE(window.close().has_value());
+                // The close goes through the window manager; wait for it without assuming a time.
+                while (window.is_open()) std::this_thread::yield();
+                after_close = window.show();
+                found_after_close = app.window("main").has_value();
+                self.finish();
+            });
+            return {};
+        },
+        [](PageCall&, AppRun&) { return false; });
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(duplicate.has_value());
+    EXPECT_EQ(duplicate.error(), "a window with the label `main` already exists");
+    EXPECT_FALSE(after_close.has_value());
+    EXPECT_FALSE(found_after_close);
+}
+
+}  // namespace
+}  // namespace kavro::framework
