@@ -1,0 +1,74 @@
+// Runs the program inside the test sandbox and reads back what the stand-in platform's test pages reported.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+export const builtInStart = "https://app.kavro.ir/app/time-marvo?standalone=1&sv=1.0.0.9";
+
+const program = process.env.KAVRO_PROGRAM;
+const fixturesBin = process.env.KAVRO_FIXTURES_BIN;
+const sandbox = process.env.KAVRO_SANDBOX_DIR;
+const serverState = process.env.KAVRO_SANDBOX_SERVER_STATE;
+
+function readLines(file) {
+  let text;
+  try {
+    text = fs.readFileSync(file, "utf8");
+  } catch {
+    return [];
+  }
+  return text.split("\n").filter((line) => line !== "").map((line) => JSON.parse(line));
+}
+
+export const reports = () => readLines(path.join(serverState, "reports.jsonl"));
+export const requests = () => readLines(path.join(serverState, "requests.jsonl"));
+
+let started = 0;
+
+// Starts the program with the arguments; `registry` is the "Installer Language" value as [type, data].
+export function startProgram(args, { registry } = {}) {
+  const registryFile = path.join(sandbox, `registry-${process.pid}-${started++}`);
+  if (registry) {
+    fs.writeFileSync(registryFile,
+      `HKCU\\Software\\kavro\\Kavro-time-marvo\tInstaller Language\t${registry[0]}\t${registry[1]}\n`);
+  }
+  const child = spawn(program, args, {
+    env: { ...process.env, PATH: `${fixturesBin}:${process.env.PATH}`, KAVRO_TEST_REGISTRY: registryFile },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  child.output = "";
+  child.stdout.on("data", (data) => (child.output += data));
+  child.stderr.on("data", (data) => (child.output += data));
+  child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return child;
+}
+
+export async function stopProgram(child) {
+  if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+  return child.exited;
+}
+
+// Waits until `find` returns something for the reports so far (from the `since`-th on); fails with what was
+// seen after 60 s, or at once when the program ended.
+export async function waitForReport(find, what, child, since = 0) {
+  for (let i = 0; i < 600; i++) {
+    const found = find(reports().slice(since));
+    if (found) return found;
+    if (child && child.exitCode !== null) break;
+    await sleep(100);
+  }
+  throw new Error(`no report ${what}; reports: ${JSON.stringify(reports())}; program: ${child ? child.output : ""}`);
+}
+
+// A screenshot of the whole display, kept with the test artefacts of the build tree.
+export async function screenshot(name) {
+  const folder = process.env.KAVRO_E2E_ARTIFACTS;
+  fs.mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, name);
+  await new Promise((resolve, reject) => {
+    const shot = spawn("import", ["-window", "root", file], { stdio: "inherit" });
+    shot.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`import exited with ${code}`))));
+  });
+  return file;
+}
