@@ -4,38 +4,27 @@
 #include <charconv>
 
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace kavro::app {
 namespace {
 
-// Unicode White_Space in UTF-8; any other byte, an invalid one included, belongs to a word.
-std::size_t white_space_length(std::string_view text, std::size_t at) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return 1;
-    const auto starts = [&](std::string_view seq) { return text.substr(at).starts_with(seq); };
-    if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
-    static constexpr std::array<std::string_view, 6> three_byte{
-        "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-    for (auto seq : three_byte) {
-        if (starts(seq)) return 3;
-    }
-    if (starts("\xE2\x80") && at + 2 < text.size()) {
-        const auto last = static_cast<unsigned char>(text[at + 2]);
-        if (last >= 0x80 && last <= 0x8A) return 3;  // U+2000..U+200A
-    }
-    return 0;
-}
-
+// The last word of the text split at Unicode white space.
 std::string_view last_word(std::string_view text) {
     std::string_view word;
     std::size_t at = 0;
     while (at < text.size()) {
-        if (std::size_t space = white_space_length(text, at); space > 0) {
-            at += space;
+        std::size_t next = at;
+        if (platform::is_white_space(*platform::next_code_point(text, next))) {
+            at = next;
             continue;
         }
         const std::size_t start = at;
-        while (at < text.size() && white_space_length(text, at) == 0) ++at;
+        while (at < text.size()) {
+            next = at;
+            if (platform::is_white_space(*platform::next_code_point(text, next))) break;
+            at = next;
+        }
         word = text.substr(start, at - start);
     }
     return word;
@@ -62,7 +51,8 @@ std::string installer_registry_key(std::string_view publisher, std::string_view 
 }
 
 std::optional<std::uint32_t> installer_language_value(std::string_view reg_output) {
-    std::string_view word = last_word(reg_output);
+    const std::string text = platform::decode_utf8_lossy(reg_output);
+    std::string_view word = last_word(text);
     if (word.starts_with('+')) word.remove_prefix(1);
     if (word.empty()) return std::nullopt;
     for (char c : word) {
