@@ -2,6 +2,8 @@
 
 #include "framework/detail/core.h"
 
+#include <future>
+
 namespace kavro::framework {
 
 namespace detail {
@@ -131,9 +133,49 @@ Result<url::Url> Window::current_url() const {
     return std::move(*parsed);
 }
 
+namespace {
+
+// Loads wait for a clearing of browsing data that is still running, so that a page loaded after a clear never
+// sees the data it cleared.
+void load_after_clears(WindowCore& w, std::function<void(WebKitWebView*)> load) {
+    if (w.clears_in_flight > 0) {
+        w.loads_after_clear.push_back(std::move(load));
+        return;
+    }
+    load(w.webview);
+}
+
+struct ClearDone {
+    std::shared_ptr<WindowCore> window;
+    std::shared_ptr<std::promise<Status>> waiter;  // null when nobody waits
+};
+
+void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ClearDone> done(static_cast<ClearDone*>(data));
+    GError* error = nullptr;
+    Status status;
+    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+        status =
+            std::unexpected(std::string(error != nullptr ? error->message : "clearing browsing data failed"));
+        g_clear_error(&error);
+    }
+    auto& w = *done->window;
+    if (--w.clears_in_flight == 0) {
+        auto loads = std::move(w.loads_after_clear);
+        w.loads_after_clear.clear();
+        if (w.webview != nullptr) {
+            for (auto& load : loads) load(w.webview);
+        }
+    }
+    if (done->waiter) done->waiter->set_value(std::move(status));
+}
+
+}  // namespace
+
 Status Window::navigate(std::string_view address) const {
     return detail::on_window(core_, [target = std::string(address)](WindowCore& w) -> Status {
-        webkit_web_view_load_uri(w.webview, target.c_str());
+        load_after_clears(w,
+                          [target](WebKitWebView* view) { webkit_web_view_load_uri(view, target.c_str()); });
         return {};
     });
 }
@@ -141,7 +183,9 @@ Status Window::navigate(std::string_view address) const {
 Status Window::load_html(std::string_view html, std::string_view base_uri) const {
     return detail::on_window(
         core_, [content = std::string(html), base = std::string(base_uri)](WindowCore& w) {
-            webkit_web_view_load_html(w.webview, content.c_str(), base.empty() ? nullptr : base.c_str());
+            load_after_clears(w, [content, base](WebKitWebView* view) {
+                webkit_web_view_load_html(view, content.c_str(), base.empty() ? nullptr : base.c_str());
+            });
             return Status{};
         });
 }
@@ -149,18 +193,29 @@ Status Window::load_html(std::string_view html, std::string_view base_uri) const
 Status Window::load_alternate_html(std::string_view html, std::string_view content_uri) const {
     return detail::on_window(
         core_, [content = std::string(html), uri = std::string(content_uri)](WindowCore& w) {
-            webkit_web_view_load_alternate_html(w.webview, content.c_str(), uri.c_str(), nullptr);
+            load_after_clears(w, [content, uri](WebKitWebView* view) {
+                webkit_web_view_load_alternate_html(view, content.c_str(), uri.c_str(), nullptr);
+            });
             return Status{};
         });
 }
 
+// On the event-loop thread the clearing is started and later loads wait for it; another thread also waits for
+// its end and gets its outcome.
 Status Window::clear_browsing_data() const {
-    return detail::on_window(core_, [](WindowCore& w) -> Status {
+    auto app = core_->app.lock();
+    bool wait = !app || !app->loop->on_loop_thread();
+    auto waiter = wait ? std::make_shared<std::promise<Status>>() : nullptr;
+    auto started = detail::on_window(core_, [waiter](WindowCore& w) -> Status {
         WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(w.webview);
         if (data == nullptr) return std::unexpected(std::string("the webview keeps no browsing data"));
-        webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+        ++w.clears_in_flight;
+        webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_cleared,
+                                          new ClearDone{w.shared_from_this(), waiter});
         return {};
     });
+    if (!started || !waiter) return started;
+    return waiter->get_future().get();
 }
 
 Status Window::on_focus_gained(FocusGainedHandler handler) const {

@@ -39,6 +39,8 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
     std::optional<int> tls_failure_status;      // from the TLS failure that precedes a load failure
     std::optional<LogicalSize> requested_size;  // a resize the window manager has not confirmed yet
     std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;  // event name -> page listener ids
+    int clears_in_flight = 0;
+    std::vector<std::function<void(WebKitWebView*)>> loads_after_clear;
 
     // Any thread.
     std::atomic<bool> open{true};

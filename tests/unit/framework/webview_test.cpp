@@ -345,6 +345,70 @@ TEST(Webview, PayloadsAndFrameworkAnswers) {
     EXPECT_EQ(results[4], (json{{"error", "Command no_such_command not allowed by ACL"}}));
 }
 
+TEST(Webview, ClearedBrowsingDataIsGoneForTheNextPage) {
+    AppRun run;
+    std::vector<json> seen;
+    Status cleared_off_loop = std::unexpected(std::string("not asked"));
+    const char* page = R"(<script>
+        const before = localStorage.getItem("mark");
+        localStorage.setItem("mark", "set");
+        window.__KAVRO_SHELL__.core.invoke("kavro_app_ready", {before});
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, kPlatformPage);
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command != "kavro_app_ready") return false;
+            seen.push_back(payload_json(call)["before"]);
+            call.responder.resolve(nullptr);
+            Window window = *call.window;
+            if (seen.size() == 1) {
+                // Reloading keeps the data; clearing on the loop thread holds the next load until it is done.
+                EXPECT_TRUE(window.load_html(page, kPlatformPage).has_value());
+            } else if (seen.size() == 2) {
+                EXPECT_TRUE(window.clear_browsing_data().has_value());
+                EXPECT_TRUE(window.load_html(page, kPlatformPage).has_value());
+            } else if (seen.size() == 3) {
+                self.start_thread([&, window] {
+                    cleared_off_loop = window.clear_browsing_data();
+                    EXPECT_TRUE(window.load_html(page, kPlatformPage).has_value());
+                });
+            } else {
+                self.finish();
+            }
+            return true;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen, (std::vector<json>{nullptr, "set", nullptr, nullptr}));
+    EXPECT_TRUE(cleared_off_loop.has_value());
+}
+
+TEST(Webview, FocusGainedHandlerRuns) {
+    AppRun run;
+    int focused = 0;
+    int code = run.run(
+        [&](AppHandle app, AppRun& self) -> Status {
+            WindowBuilder builder;
+            builder.label = "main";
+            builder.url = "about:blank";
+            builder.focused = false;
+            auto window = app.create_window(builder);
+            if (!window) return std::unexpected(window.error());
+            auto hooked = window->on_focus_gained([&](Window& gained) {
+                EXPECT_EQ(gained.label(), "main");
+                if (++focused == 1) self.finish();
+            });
+            if (!hooked) return hooked;
+            return window->set_focus();
+        },
+        [](PageCall&, AppRun&) { return false; });
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(focused, 1);
+}
+
 // A loopback port with nothing listening on it.
 int closed_port() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
