@@ -28,6 +28,10 @@ test("the main window opens the built-in start address with its globals", () => 
   assert.equal(panel.panel, builtInStart);
   assert.equal(panel.boot, "fa");
   assert.equal(panel.shell, "object");
+  // 1280 x 800 asked for; the sandbox's screen is 1280 wide, so the window manager's border takes its two
+  // pixels from the width.
+  assert.equal(panel.size[1], 800);
+  assert.ok(panel.size[0] >= 1270 && panel.size[0] <= 1280, `width ${panel.size[0]}`);
 });
 
 test("the gate and ready commands answer null on the own page, whatever the payload", () => {
