@@ -125,7 +125,15 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* message, Responder 
                   window.label,
                   AppHandle(app.shared_from_this()),
                   std::move(responder)};
-    if (!app.handler || !app.handler(call)) call.responder.reject(not_found_text(command));
+    bool taken = false;
+    try {
+        taken = app.handler && app.handler(call);
+    } catch (const std::exception& failure) {
+        // Nothing may unwind into WebKit's signal emission; a command that threw answers with its failure.
+        call.responder.reject(failure.what());
+        return;
+    }
+    if (!taken) call.responder.reject(not_found_text(command));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

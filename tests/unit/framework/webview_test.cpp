@@ -295,6 +295,57 @@ TEST(Webview, EventsReachTheListenersOfEveryWebview) {
     EXPECT_EQ(labels, (std::set<std::string>{"main", "kavro-battle-2"}));
 }
 
+TEST(Webview, PagesEmitToOneTarget) {
+    AppRun run;
+    std::vector<json> reports;
+    const char* page = R"(<script>
+        const shell = window.__KAVRO_SHELL__;
+        const label = location.hash.slice(1);
+        shell.event.listen("kavro://ping", (e) => shell.core.invoke("kavro_signin_state", {label, payload: e.payload}))
+            .then(() => shell.core.invoke("kavro_app_ready", {label}))
+            .then((go) => go && shell.core.invoke("plugin:event|emit_to",
+                                                  {target: "kavro-battle-2", event: "kavro://ping", payload: [label]}));
+        </script>)";
+    int ready = 0;
+    std::optional<Responder> main_waiting;
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            for (const char* label : {"main", "kavro-battle-2"}) {
+                auto window = open_page(app, label, page, std::string(kPlatformPage) + "#" + label);
+                if (!window) return std::unexpected(window.error());
+            }
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_app_ready") {
+                // The main page emits once both pages listen.
+                if (call.window->label() == "main") {
+                    main_waiting.emplace(std::move(call.responder));
+                } else {
+                    call.responder.resolve(false);
+                }
+                if (++ready == 2) main_waiting->resolve(true);
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                reports.push_back(payload_json(call));
+                call.responder.resolve(nullptr);
+                // Events reach one page in order: had the page's event reached main too, main would report it
+                // before this one.
+                if (reports.size() == 1) {
+                    EXPECT_TRUE(call.app.emit_to("main", "kavro://ping", "native").has_value());
+                }
+                if (reports.size() == 2) self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], (json{{"label", "kavro-battle-2"}, {"payload", {"main"}}}));
+    EXPECT_EQ(reports[1], (json{{"label", "main"}, {"payload", "native"}}));
+}
+
 TEST(Webview, PayloadsAndFrameworkAnswers) {
     AppRun run;
     std::vector<BytesPayload> bytes;
@@ -407,6 +458,37 @@ TEST(Webview, FocusGainedHandlerRuns) {
         [](PageCall&, AppRun&) { return false; });
     EXPECT_EQ(code, 0);
     EXPECT_GE(focused, 1);
+}
+
+TEST(Webview, OwnOriginPagesAreLocalCallers) {
+    AppRun run;
+    Result<std::string> own_page_address = std::unexpected(std::string("not asked"));
+    std::string local_caller_address;
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            // A relative first address is a page of the application's own origin; its table is empty.
+            WindowBuilder builder;
+            builder.label = "kavro-battle-1";
+            builder.url = "index.html";
+            auto own = app.create_window(builder);
+            if (!own) return std::unexpected(own.error());
+            own_page_address = own->current_address();
+            auto local = open_page(
+                app, "main", "<script>window.__KAVRO_SHELL__.core.invoke('kavro_app_ready', {})</script>",
+                "kavro://localhost/test.html");
+            if (!local) return std::unexpected(local.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command != "kavro_app_ready") return false;
+            local_caller_address = call.window->current_address().value_or("");
+            call.responder.resolve(nullptr);
+            self.finish();
+            return true;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(own_page_address.value_or(own_page_address.error()), "kavro://localhost/index.html");
+    EXPECT_EQ(local_caller_address, "kavro://localhost/test.html");
 }
 
 // A loopback port with nothing listening on it.
