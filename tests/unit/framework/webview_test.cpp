@@ -14,6 +14,7 @@
 
 #include "framework/application.h"
 #include "framework/arguments.h"
+#include "framework/detail/core.h"
 #include "framework/error_status.h"
 #include "manifest/application_context.h"
 
@@ -396,18 +397,37 @@ TEST(Webview, PayloadsAndFrameworkAnswers) {
     EXPECT_EQ(results[4], (json{{"error", "Command no_such_command not allowed by ACL"}}));
 }
 
-TEST(Webview, ClearedBrowsingDataIsGoneForTheNextPage) {
+// Counts the cookies in the window's store, on the event-loop thread, and hands the count to `then`.
+void count_cookies(const Window& window, std::function<void(int)> then) {
+    auto* manager = webkit_web_view_get_website_data_manager(window.core()->webview);
+    webkit_website_data_manager_fetch(
+        manager, WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(int)>> next(static_cast<std::function<void(int)>*>(data));
+            GList* found = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                                    result, nullptr);
+            int count = static_cast<int>(g_list_length(found));
+            g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+            (*next)(count);
+        },
+        new std::function<void(int)>(std::move(then)));
+}
+
+TEST(Webview, ClearingBrowsingDataEmptiesTheStore) {
     AppRun run;
     std::vector<json> seen;
+    std::vector<int> counts;
     Status cleared_off_loop = std::unexpected(std::string("not asked"));
-    const char* page = R"(<script>
-        const before = localStorage.getItem("mark");
-        localStorage.setItem("mark", "set");
-        window.__KAVRO_SHELL__.core.invoke("kavro_app_ready", {before});
-        </script>)";
+    // Reading document.cookie asks the network process after the cookies this page's process set before, so a
+    // page that has seen the cookie leaves no write of it on its way when the test clears.
+    auto page = [](bool set) {
+        return std::string("<script>const before = document.cookie;") +
+               (set ? "document.cookie = 'mark=set';" : "") +
+               "window.__KAVRO_SHELL__.core.invoke('kavro_app_ready', {before});</script>";
+    };
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            auto window = open_page(app, "main", page, kPlatformPage);
+            auto window = open_page(app, "main", page(true), kPlatformPage);
             if (!window) return std::unexpected(window.error());
             return {};
         },
@@ -416,24 +436,36 @@ TEST(Webview, ClearedBrowsingDataIsGoneForTheNextPage) {
             seen.push_back(payload_json(call)["before"]);
             call.responder.resolve(nullptr);
             Window window = *call.window;
-            if (seen.size() == 1) {
-                // Reloading keeps the data; clearing on the loop thread holds the next load until it is done.
-                EXPECT_TRUE(window.load_html(page, kPlatformPage).has_value());
-            } else if (seen.size() == 2) {
-                EXPECT_TRUE(window.clear_browsing_data().has_value());
-                EXPECT_TRUE(window.load_html(page, kPlatformPage).has_value());
-            } else if (seen.size() == 3) {
-                self.start_thread([&, window] {
-                    cleared_off_loop = window.clear_browsing_data();
-                    EXPECT_TRUE(window.load_html(page, kPlatformPage).has_value());
-                });
-            } else {
-                self.finish();
+            switch (seen.size()) {
+                case 1:
+                case 3:
+                    EXPECT_TRUE(window.load_html(page(false), kPlatformPage).has_value());
+                    break;
+                case 2:  // cleared on the loop thread; the load asked for next waits for the clearing
+                    count_cookies(window, [&counts](int count) { counts.push_back(count); });
+                    EXPECT_TRUE(window.clear_browsing_data().has_value());
+                    count_cookies(window, [&counts](int count) { counts.push_back(count); });
+                    EXPECT_TRUE(window.load_html(page(true), kPlatformPage).has_value());
+                    break;
+                case 4:  // cleared from another thread, which waits for the end
+                    self.start_thread([&, window, loop = call.app.core()->loop] {
+                        cleared_off_loop = window.clear_browsing_data();
+                        loop->invoke([&, window] {
+                            count_cookies(window, [&](int count) {
+                                counts.push_back(count);
+                                self.finish();
+                            });
+                        });
+                    });
+                    break;
             }
             return true;
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(seen, (std::vector<json>{nullptr, "set", nullptr, nullptr}));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[1], "mark=set");
+    EXPECT_EQ(seen[3], "mark=set");
+    EXPECT_EQ(counts, (std::vector<int>{1, 0, 0}));
     EXPECT_TRUE(cleared_off_loop.has_value());
 }
 
