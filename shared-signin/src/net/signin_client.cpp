@@ -1,0 +1,282 @@
+#include "shared-signin/src/net/signin_client.h"
+
+#include <curl/curl.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "kavro/build_config.h"
+#include "shared-signin/src/json_text.h"
+
+namespace kavro::signin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* user_agent = "KavroDesktop-Signin/0.1.0";
+
+struct Transfer {
+    Clock::time_point started;
+    std::optional<Clock::time_point> head_done;
+    std::chrono::milliseconds head_timeout{};
+    std::chrono::milliseconds body_timeout{};
+    long status = 0;
+    std::string body;
+    CURL* handle = nullptr;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        transfer->head_done.reset();  // a new response begins (after a redirect or an interim reply)
+    } else if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) {
+            transfer->status = status;
+            transfer->head_done = Clock::now();
+        }
+    }
+    return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    // The body of a reply outside 200..299 is never read: end the transfer.
+    if (transfer->status < 200 || transfer->status > 299) return 0;
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto now = Clock::now();
+    if (!transfer->head_done) return now - transfer->started >= transfer->head_timeout ? 1 : 0;
+    return now - *transfer->head_done >= transfer->body_timeout ? 1 : 0;
+}
+
+bool apply_settings(CURL* handle, const ClientSettings& settings) {
+    bool ok = true;
+    if (settings.user_agent)
+        ok = ok && curl_easy_setopt(handle, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
+    if (settings.connect_timeout) {
+        ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                                    static_cast<long>(settings.connect_timeout->count())) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L) == CURLE_OK;
+    // Follow redirects as a browser-like client does, but only to https: a body carries tokens.
+    ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+    return ok;
+}
+
+SigninClient build_client(std::string base_address) {
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) throw std::runtime_error("Client::new() failed: no HTTP handle could be made");
+    ClientSettings settings{std::move(base_address), user_agent, std::chrono::seconds(4),
+                            std::chrono::seconds(8), std::chrono::seconds(8)};
+    if (!apply_settings(handle, settings)) {
+        // The plain default client: no user agent, no connect time-out, 30 seconds in all.
+        curl_easy_reset(handle);
+        settings.user_agent.reset();
+        settings.connect_timeout.reset();
+        settings.head_timeout = std::chrono::seconds(30);
+        settings.body_timeout = std::chrono::seconds(30);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    }
+    return SigninClient(std::move(settings), handle);
+}
+
+std::string compact_body(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    std::string body = "{";
+    for (const auto& [name, value] : members) {
+        if (body.size() > 1) body += ',';
+        append_json_string(body, name);
+        body += ':';
+        append_json_string(body, value);
+    }
+    body += '}';
+    return body;
+}
+
+const nlohmann::json* string_member(const nlohmann::json& value, const char* name) {
+    if (!value.is_object()) return nullptr;
+    const auto found = value.find(name);
+    if (found == value.end() || !found->is_string()) return nullptr;
+    return &*found;
+}
+
+}  // namespace
+
+std::string_view signin_net_error_code(SigninNetError error) {
+    switch (error) {
+        case SigninNetError::refused:
+            return "refused";
+        case SigninNetError::unavailable:
+            return "unavailable";
+        case SigninNetError::bad_reply:
+            return "bad-reply";
+    }
+    return "unavailable";
+}
+
+SigninClient::SigninClient(ClientSettings settings, void* handle)
+    : settings_(std::move(settings)), handle_(handle), mutex_(std::make_unique<std::mutex>()) {}
+
+SigninClient::SigninClient(SigninClient&& other) noexcept
+    : settings_(std::move(other.settings_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      mutex_(std::move(other.mutex_)) {}
+
+SigninClient& SigninClient::operator=(SigninClient&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
+        settings_ = std::move(other.settings_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        mutex_ = std::move(other.mutex_);
+    }
+    return *this;
+}
+
+SigninClient::~SigninClient() {
+    if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+std::optional<HttpReply> SigninClient::post_json(std::string_view path, const std::string& body,
+                                                 std::optional<std::string_view> authorization) {
+    if (authorization && !is_header_value_text(*authorization)) return std::nullopt;  // never sent
+    std::lock_guard lock(*mutex_);
+    auto* handle = static_cast<CURL*>(handle_);
+    const std::string address = settings_.base_address + std::string(path);
+
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip for larger bodies
+    std::string authorization_line;
+    if (authorization) {
+        authorization_line = "Authorization: ";
+        authorization_line += *authorization;
+        headers = curl_slist_append(headers, authorization_line.c_str());
+    }
+    Transfer transfer;
+    transfer.started = Clock::now();
+    transfer.head_timeout = settings_.head_timeout;
+    transfer.body_timeout = settings_.body_timeout;
+    transfer.handle = handle;
+
+    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(handle);
+
+    // Nothing of this request stays on the handle: the header list and the body are freed below.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
+    curl_slist_free_all(headers);
+
+    if (!transfer.head_done) return std::nullopt;
+    HttpReply reply;
+    reply.status = transfer.status;
+    reply.body_complete = result == CURLE_OK;
+    reply.body = std::move(transfer.body);
+    return reply;
+}
+
+SigninClient new_signin_client() {
+    return build_client(std::string(build::web_origin));
+}
+
+SigninClient new_signin_client_for(std::string base_address) {
+    return build_client(std::move(base_address));
+}
+
+bool is_header_value_text(std::string_view text) {
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+std::expected<nlohmann::json, SigninNetError> read_json_reply(const HttpReply& reply) {
+    if (reply.status == 401 || reply.status == 403) return std::unexpected(SigninNetError::refused);
+    if (reply.status < 200 || reply.status > 299) return std::unexpected(SigninNetError::unavailable);
+    if (!reply.body_complete) return std::unexpected(SigninNetError::bad_reply);
+    nlohmann::json value = nlohmann::json::parse(reply.body, nullptr, false);
+    if (value.is_discarded()) return std::unexpected(SigninNetError::bad_reply);
+    return value;
+}
+
+std::expected<std::string, SigninNetError> mint_ticket(SigninClient& client, std::string_view access_token) {
+    std::string authorization = "Bearer ";
+    authorization += access_token;
+    auto reply =
+        client.post_json("/api/sso/ticket", compact_body({{"panel", "zivo-desktop"}}), authorization);
+    if (!reply) return std::unexpected(SigninNetError::unavailable);
+    auto value = read_json_reply(*reply);
+    if (!value) return std::unexpected(value.error());
+    const nlohmann::json* ticket = string_member(*value, "ticket");
+    if (ticket == nullptr || ticket->get_ref<const std::string&>().size() < 16) {
+        return std::unexpected(SigninNetError::bad_reply);
+    }
+    return ticket->get<std::string>();
+}
+
+std::expected<ClientSession, SigninNetError> redeem_ticket(SigninClient& client, std::string_view ticket) {
+    auto reply =
+        client.post_json("/api/sso/client-session", compact_body({{"ticket", ticket}}), std::nullopt);
+    if (!reply) return std::unexpected(SigninNetError::unavailable);
+    auto value = read_json_reply(*reply);
+    if (!value) return std::unexpected(value.error());
+    const nlohmann::json* id = nullptr;
+    if (value->is_object()) {
+        const auto user = value->find("user");
+        if (user != value->end()) id = string_member(*user, "id");
+    }
+    const nlohmann::json* token = string_member(*value, "token");
+    const nlohmann::json* refresh = string_member(*value, "refreshToken");
+    if (id == nullptr || id->get_ref<const std::string&>().empty() || token == nullptr ||
+        refresh == nullptr) {
+        return std::unexpected(SigninNetError::bad_reply);
+    }
+    return ClientSession{id->get<std::string>(), token->get<std::string>(), refresh->get<std::string>()};
+}
+
+std::expected<RefreshedSession, SigninNetError> refresh_session(SigninClient& client,
+                                                                std::string_view refresh_token) {
+    auto reply =
+        client.post_json("/api/auth/refresh", compact_body({{"refreshToken", refresh_token}}), std::nullopt);
+    if (!reply) return std::unexpected(SigninNetError::unavailable);
+    auto value = read_json_reply(*reply);
+    if (!value) return std::unexpected(value.error());
+    const nlohmann::json* token = string_member(*value, "token");
+    const nlohmann::json* refresh = string_member(*value, "refreshToken");
+    if (token == nullptr || refresh == nullptr) return std::unexpected(SigninNetError::bad_reply);
+    return RefreshedSession{token->get<std::string>(), refresh->get<std::string>()};
+}
+
+void logout_session(SigninClient& client, std::string_view refresh_token) {
+    std::string body = "{\"everywhere\":true,\"refreshToken\":";
+    append_json_string(body, refresh_token);
+    body += '}';
+    (void)client.post_json("/api/auth/logout", body, std::nullopt);
+}
+
+}  // namespace kavro::signin

@@ -1,0 +1,56 @@
+// The operations that change the shared sign-in: mint, adopt, forget (sign-out), and the on/off switch.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shared-signin/src/net/signin_client.h"
+#include "shared-signin/src/store.h"
+
+namespace kavro::signin {
+
+// KAVRO_SHARED_SIGNIN, trimmed of Unicode white space, equal to "0" turns it off; read at every call.
+bool shared_signin_enabled();
+
+class SigninFailure {
+  public:
+    enum class Kind { busy, refused, no_vault, code };
+
+    static SigninFailure busy() { return SigninFailure(Kind::busy, "busy"); }
+    static SigninFailure refused() { return SigninFailure(Kind::refused, "refused"); }
+    static SigninFailure no_vault() { return SigninFailure(Kind::no_vault, "no-vault"); }
+    // code: "bad-token", "bad-ticket", "unavailable" or "bad-reply"
+    static SigninFailure with_code(std::string_view code) { return SigninFailure(Kind::code, code); }
+    static SigninFailure from(SigninNetError error);
+
+    Kind kind() const { return kind_; }
+    // "busy", "refused", "no-vault" or the carried code.
+    std::string_view code() const { return code_; }
+
+    friend bool operator==(const SigninFailure&, const SigninFailure&) = default;
+
+  private:
+    SigninFailure(Kind kind, std::string_view code) : kind_(kind), code_(code) {}
+    Kind kind_;
+    std::string_view code_;  // always one of the fixed texts above
+};
+
+// Blocking flows; each writes its own log line.
+std::expected<bool, SigninFailure> signin_mint_task(const std::filesystem::path& folder,
+                                                    std::string_view access_token);
+std::expected<bool, SigninFailure> signin_adopt_task(const std::filesystem::path& folder,
+                                                     std::string_view ticket);
+std::expected<bool, SigninFailure> signin_forget_task(const std::filesystem::path& folder);
+
+// Sign-out under the device lock: logout call when a valid record exists, delete, new marker. Returns whether
+// a valid record was removed; fails only with busy or no-vault. Writes no log line.
+std::expected<bool, SigninFailure> signout_shared(SigninStore& store);
+
+// The blocking body of the forget operation: false at once when shared sign-in is off, else
+// signin_forget_task on the shared folder, its failure as its code text. The asynchronous wrapper runs this
+// on the blocking pool and answers "worker" when it does not complete.
+std::expected<bool, std::string> vault_forget_blocking();
+
+}  // namespace kavro::signin

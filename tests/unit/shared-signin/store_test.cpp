@@ -1,0 +1,141 @@
+// The credential store against the sandbox's private Secret Service, cross-checked with secret-tool.
+#include "shared-signin/src/store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/process.h"
+#include "test_env.h"
+#include "test_server.h"
+
+namespace kavro::signin {
+namespace {
+
+const std::string token16 = "abcdefghij012345";
+
+platform::ProcessOutput secret_tool(std::vector<std::string> arguments, const std::string& input = {}) {
+    // secret-tool reads the secret from standard input; a shell feeds it exactly, without a line end.
+    platform::ProcessSpec spec{.program = "sh",
+                               .arguments = {"-c", "printf '%s' \"$0\" | secret-tool \"$@\"", input},
+                               .output = platform::OutputMode::capture,
+                               .error = platform::OutputMode::capture};
+    for (auto& argument : arguments) spec.arguments.push_back(std::move(argument));
+    auto result = platform::run_process(spec);
+    EXPECT_TRUE(result);
+    return result ? *result : platform::ProcessOutput{};
+}
+
+class VaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test::in_sandbox()) GTEST_SKIP() << "needs tests/e2e/sandbox/run";
+        ASSERT_TRUE(vault_delete(store));
+    }
+    TempFolder temp;
+    SigninStore store = make_signin_store(temp.path());
+};
+
+TEST_F(VaultTest, NamesAndHandle) {
+    const auto names = vault_entry_names();
+    EXPECT_EQ(names.service, "ir.kavro.desktop.signin");
+    EXPECT_EQ(names.user, "shared");
+    EXPECT_EQ(store.lock_timeout, std::chrono::seconds(3));
+    EXPECT_EQ(store.folder, temp.path());
+    auto entry = open_vault_entry(store);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->label, "shared.ir.kavro.desktop.signin");
+}
+
+TEST_F(VaultTest, WriteReadDelete) {
+    auto none = read_shared_record(store);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    EXPECT_TRUE(vault_delete(store));  // nothing there is fine
+
+    const auto record = *make_shared_record("u1", token16);
+    ASSERT_TRUE(vault_store(store, shared_record_json(record)));
+    auto read = read_shared_record(store);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(*read);
+    EXPECT_EQ((*read)->user_id, "u1");
+    EXPECT_EQ((*read)->updated_at, record.updated_at);
+
+    // Replacing keeps one item.
+    ASSERT_TRUE(vault_store(store, shared_record_json(*make_shared_record("u2", token16))));
+    EXPECT_EQ((*read_shared_record(store))->user_id, "u2");
+    ASSERT_TRUE(vault_delete(store));
+    EXPECT_FALSE(*read_shared_record(store));
+}
+
+TEST_F(VaultTest, DamagedTextReadsAsNoRecord) {
+    for (const std::string text :
+         {"", "not json", R"({"v":2,"user_id":"u1","refresh_token":"abcdefghij012345"})"}) {
+        ASSERT_TRUE(vault_store(store, text));
+        auto read = read_shared_record(store);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_FALSE(*read) << text;
+    }
+}
+
+TEST_F(VaultTest, TextLongerThanTheLimitIsRefusedBeforeWriting) {
+    ASSERT_TRUE(vault_store(store, "previous"));
+    const auto too_long = vault_store(store, std::string(1281, 'x'));
+    ASSERT_FALSE(too_long);
+    EXPECT_NE(too_long.error().find("1280"), std::string::npos);
+    EXPECT_EQ(**vault_read_text(store), "previous");
+    // Counted as the shared format counts: UTF-16 units (a 4-byte character is two).
+    std::string astral;
+    for (int i = 0; i < 641; ++i) astral += "\xF0\x9F\x98\x80";
+    EXPECT_FALSE(vault_store(store, astral));
+    EXPECT_TRUE(vault_store(store, std::string(1280, 'x')));
+    // The largest valid record cannot be stored.
+    EXPECT_FALSE(vault_store(store, shared_record_json(*make_shared_record("u", std::string(4096, 't')))));
+}
+
+TEST_F(VaultTest, AnotherProgramReadsWhatWeWriteAndTheReverse) {
+    const std::string ours = shared_record_json(*make_shared_record("from-us", token16));
+    ASSERT_TRUE(vault_store(store, ours));
+    auto looked_up = secret_tool({"lookup", "service", "ir.kavro.desktop.signin", "username", "shared"});
+    EXPECT_EQ(looked_up.output, ours);
+    auto searched =
+        secret_tool({"search", "--all", "service", "ir.kavro.desktop.signin", "username", "shared"});
+    EXPECT_NE(searched.output.find("label = shared.ir.kavro.desktop.signin\n"), std::string::npos)
+        << searched.output;
+    EXPECT_NE(searched.output.find("secret = " + ours + "\n"), std::string::npos) << searched.output;
+    EXPECT_EQ(searched.error, "attribute.service = ir.kavro.desktop.signin\nattribute.username = shared\n");
+
+    const std::string theirs =
+        R"({"v":1,"user_id":"from-them","refresh_token":"abcdefghij012345","updated_at":5})";
+    auto stored = secret_tool({"store", "--label=shared.ir.kavro.desktop.signin", "service",
+                               "ir.kavro.desktop.signin", "username", "shared"},
+                              theirs);
+    EXPECT_TRUE(stored.status.success()) << stored.error;
+    auto read = read_shared_record(store);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(*read);
+    EXPECT_EQ((*read)->user_id, "from-them");
+    EXPECT_EQ((*read)->updated_at, 5);
+
+    // Our write replaces theirs rather than adding a second item.
+    ASSERT_TRUE(vault_store(store, ours));
+    searched = secret_tool({"search", "--all", "service", "ir.kavro.desktop.signin", "username", "shared"});
+    std::size_t items = 0;
+    for (std::size_t at = searched.output.find("[/"); at != std::string::npos;
+         at = searched.output.find("[/", at + 1)) {
+        ++items;
+    }
+    EXPECT_EQ(items, 1u) << searched.output;
+    ASSERT_TRUE(vault_delete(store));
+    EXPECT_EQ(secret_tool({"lookup", "service", "ir.kavro.desktop.signin", "username", "shared"}).output, "");
+}
+
+TEST_F(VaultTest, SecretThatIsNotTextIsAStoreFailure) {
+    auto stored = secret_tool(
+        {"store", "--label=x", "service", "ir.kavro.desktop.signin", "username", "shared"}, "\xFF\xFE");
+    ASSERT_TRUE(stored.status.success()) << stored.error;
+    EXPECT_FALSE(read_shared_record(store));
+}
+
+}  // namespace
+}  // namespace kavro::signin

@@ -1,0 +1,23 @@
+// Talks to the stand-in platform server of the test sandbox (tests/platform-server/README.md).
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace kavro::signin::test {
+
+// Whether the test runs inside the sandbox (its server, CA and Secret Service).
+bool in_sandbox();
+
+// POST /__test/reset: forgets requests, reports and canned replies.
+void reset_server();
+
+// POST /__test/reply for path.
+void set_reply(const std::string& path, int status, const std::string& body, int head_delay_ms = 0,
+               int body_delay_ms = 0);
+
+// GET /__test/requests: the recorded requests, oldest first.
+nlohmann::json recorded_requests();
+
+}  // namespace kavro::signin::test
