@@ -9,7 +9,6 @@
   const channel = window.webkit.messageHandlers.kavro;
   const post = channel.postMessage.bind(channel);
 
-  // A call resolves with the command's JSON value or rejects with its plain error text.
   // Raw bytes (a Uint8Array or an ArrayBuffer) travel as an array of numbers marked raw: WebKit would turn a
   // typed array into a plain object on its way to the native side.
   function message(cmd, args) {
@@ -18,14 +17,25 @@
     return { key: callKey, cmd: String(cmd), payload: args === undefined ? {} : args };
   }
 
+  function failureText(failure) {
+    return failure && failure.message !== undefined ? String(failure.message) : String(failure);
+  }
+
+  // A call resolves with the command's JSON value or rejects with its plain error text.
   function invoke(cmd, args) {
-    return post(message(cmd, args)).then(
+    let sent;
+    try {
+      sent = post(message(cmd, args));
+    } catch (failure) {
+      return Promise.reject(failureText(failure));  // arguments WebKit cannot carry
+    }
+    return sent.then(
       (reply) => {
         if (reply && reply.ok === true) return reply.value;
         throw reply && typeof reply.error === "string" ? reply.error : String(reply);
       },
       (failure) => {
-        throw failure && failure.message !== undefined ? String(failure.message) : String(failure);
+        throw failureText(failure);
       });
   }
 

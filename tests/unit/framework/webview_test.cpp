@@ -602,3 +602,35 @@ TEST(Webview, WindowLabelsAreUniqueAndClosedWindowsFail) {
 
 }  // namespace
 }  // namespace kavro::framework
+
+namespace kavro::framework {
+namespace {
+
+TEST(Webview, ExitCodeAndSetupFailure) {
+    auto context = manifest::build_application_context({});
+    ASSERT_TRUE(context.has_value());
+    {
+        Application app(*context, nullptr, [](AppHandle handle) -> Status {
+            WindowBuilder builder;
+            builder.label = "main";
+            builder.url = "about:blank";
+            if (auto window = handle.create_window(builder); !window) return std::unexpected(window.error());
+            std::thread([handle] { EXPECT_TRUE(handle.request_exit(7)); }).detach();
+            return {};
+        });
+        EXPECT_FALSE(app.handle().request_exit(1));  // no loop yet
+        auto code = app.run();
+        ASSERT_TRUE(code.has_value()) << code.error();
+        EXPECT_EQ(*code, 7);
+        EXPECT_FALSE(app.handle().request_exit(1));  // the loop is gone
+        EXPECT_FALSE(app.handle().window("main").has_value());
+    }
+    Application failing(*context, nullptr,
+                        [](AppHandle) -> Status { return std::unexpected(std::string("boom")); });
+    auto code = failing.run();
+    ASSERT_FALSE(code.has_value());
+    EXPECT_EQ(code.error(), "setup failed: boom");
+}
+
+}  // namespace
+}  // namespace kavro::framework
