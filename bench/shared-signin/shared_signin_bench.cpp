@@ -1,0 +1,90 @@
+// acquire_device_lock + release, uncontended (µs), and read of the shared record's text (ns) beside a plain
+// nlohmann::json::parse of the same text; prints the reader's time as a ratio of the plain parse.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shared-signin/src/device_lock.h"
+#include "shared-signin/src/record.h"
+
+namespace {
+
+const std::string& record_text() {
+    static const std::string text = kavro::signin::shared_record_json(kavro::signin::SharedRecord{
+        1, "user-0123456789", "refresh.token-0123456789_ABCDEFGHIJ~xyz/+=", 1767139200000});
+    return text;
+}
+
+void lock_and_release(benchmark::State& state) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavro-bench-lock-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = pattern;
+    for (auto _ : state) {
+        auto lock = kavro::signin::acquire_device_lock(folder, std::chrono::seconds(3));
+        benchmark::DoNotOptimize(lock);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+void read_shared_record_text(benchmark::State& state) {
+    const std::string& text = record_text();
+    for (auto _ : state) {
+        auto record = kavro::signin::parse_shared_record(text);
+        benchmark::DoNotOptimize(record);
+    }
+}
+
+void json_parse(benchmark::State& state) {
+    const std::string& text = record_text();
+    for (auto _ : state) {
+        auto value = nlohmann::json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (run.run_type == Run::RT_Iteration || mean)
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto plain = times_.find("json_parse");
+        const auto exact = times_.find("read_shared_record_text");
+        if (plain == times_.end() || exact == times_.end() || plain->second <= 0) return;
+        std::printf("\nread_shared_record_text / json_parse: %.2f (%.0f ns vs %.0f ns)\n",
+                    exact->second / plain->second, exact->second, plain->second);
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+BENCHMARK(lock_and_release)->Unit(benchmark::kMicrosecond);
+BENCHMARK(read_shared_record_text)->Unit(benchmark::kNanosecond);
+BENCHMARK(json_parse)->Unit(benchmark::kNanosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
