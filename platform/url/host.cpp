@@ -1,33 +1,9 @@
 // The host parser: IPv6 literals, opaque hosts of non-special URLs, domains and IPv4 addresses.
+#include "platform/text.h"
 #include "platform/url/internal.h"
 
 namespace kavro::url::detail {
 namespace {
-
-bool is_forbidden_host_code_point(char c) {
-    switch (c) {
-        case '\0':
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
 
 std::optional<std::string> parse_opaque_host(std::string_view input) {
     for (char c : input) {
@@ -49,7 +25,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
         return serialize_ipv6(*address);
     }
     if (is_opaque) return parse_opaque_host(input);
-    const std::string domain = utf8_lossy(percent_decode(input));
+    const std::string domain = platform::decode_utf8_lossy(percent_decode(input));
     auto ascii_domain = domain_to_ascii(domain);
     if (!ascii_domain) return std::nullopt;
     if (ends_in_a_number(*ascii_domain)) {

@@ -11,30 +11,6 @@
 namespace kavro::url::detail {
 namespace {
 
-bool is_forbidden_domain_code_point(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x1F || b == 0x7F) return true;
-    switch (c) {
-        case ' ':
-        case '#':
-        case '%':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Errors that belong to CheckHyphens and VerifyDnsLength, both false for URLs.
 constexpr std::uint32_t ignored_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                          UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |

@@ -19,9 +19,42 @@ void percent_encode_append(std::string& out, char byte, EncodeSet set);
 std::string percent_decode(std::string_view bytes);
 
 // Replaces every ill-formed UTF-8 sequence by U+FFFD, as the Standard's "UTF-8 decode without BOM" does.
-std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-bool is_ascii(std::string_view text);
+inline bool is_ascii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// The forbidden host code points; a domain also forbids C0 controls, "%" and DEL.
+inline bool is_forbidden_host_code_point(char c) {
+    switch (c) {
+        case '\0':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+inline bool is_forbidden_domain_code_point(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return is_forbidden_host_code_point(c) || b <= 0x1F || c == '%' || b == 0x7F;
+}
 
 inline bool is_ascii_alpha(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

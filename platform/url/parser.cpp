@@ -2,6 +2,7 @@
 //
 // The machine runs over UTF-8 bytes: every decision it takes is on an ASCII character, and every non-ASCII
 // code point is either percent-encoded byte by byte or handed to the host parser whole.
+#include "platform/text.h"
 #include "platform/url/internal.h"
 #include "platform/url/url.h"
 
@@ -91,7 +92,7 @@ std::string clean_input(std::string_view raw) {
         const char c = raw[i];
         if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
     }
-    return detail::is_valid_utf8(out) ? out : detail::utf8_lossy(out);
+    return platform::is_valid_utf8(out) ? out : platform::decode_utf8_lossy(out);
 }
 
 class Parser {
