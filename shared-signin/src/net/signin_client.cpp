@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -76,6 +77,9 @@ bool apply_settings(CURL* handle, const ClientSettings& settings) {
 }
 
 SigninClient build_client(std::string base_address) {
+    // Once per process, before the first handle, whichever thread gets here first.
+    static std::once_flag global_init;
+    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* handle = curl_easy_init();
     if (handle == nullptr) throw std::runtime_error("Client::new() failed: no HTTP handle could be made");
     ClientSettings settings{std::move(base_address), user_agent, std::chrono::seconds(4),

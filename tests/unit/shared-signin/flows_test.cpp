@@ -184,6 +184,11 @@ TEST_F(SigninFlowTest, MarkerAlwaysGrows) {
     ASSERT_TRUE(signout_shared(store));
     EXPECT_EQ(read_signed_out_at(folder), future + 2);
     EXPECT_EQ(*platform::read_small_file(folder / "signed-out-at"), std::to_string(future + 2));
+
+    // The largest value cannot grow: it stays rather than wrapping round to the smallest.
+    ASSERT_TRUE(write_signed_out_at(folder, INT64_MAX));
+    ASSERT_TRUE(signout_shared(store));
+    EXPECT_EQ(read_signed_out_at(folder), INT64_MAX);
 }
 
 TEST_F(SigninFlowTest, ForgetOperationRespectsTheSwitch) {
