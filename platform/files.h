@@ -22,8 +22,8 @@ bool is_under_temp_dir(const std::filesystem::path& path);
 
 // Creates path (mode 0700) and any missing folders between parent and path, also 0700, and checks that each
 // is a real directory (not a link) owned by the current user. Folders at or above parent are not touched.
-// A folder that exists but fails the check gives EPERM-like failure (ENOTDIR for a non-directory, EPERM for
-// another owner).
+// A folder that exists but fails the check is an error: ENOTDIR for a link or a non-directory, EPERM for
+// another owner; EINVAL when path is not below parent.
 std::expected<void, OsError> ensure_private_dir(const std::filesystem::path& parent,
                                                 const std::filesystem::path& path);
 

@@ -22,6 +22,7 @@ struct Transfer {
     std::optional<Clock::time_point> head_done;
     std::chrono::milliseconds head_timeout{};
     std::chrono::milliseconds body_timeout{};
+    std::optional<std::chrono::milliseconds> total_timeout;
     long status = 0;
     std::string body;
     CURL* handle = nullptr;
@@ -54,6 +55,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = Clock::now();
+    if (transfer->total_timeout && now - transfer->started >= *transfer->total_timeout) return 1;
     if (!transfer->head_done) return now - transfer->started >= transfer->head_timeout ? 1 : 0;
     return now - *transfer->head_done >= transfer->body_timeout ? 1 : 0;
 }
@@ -91,6 +93,7 @@ SigninClient build_client(std::string base_address) {
         settings.connect_timeout.reset();
         settings.head_timeout = std::chrono::seconds(30);
         settings.body_timeout = std::chrono::seconds(30);
+        settings.total_timeout = std::chrono::seconds(30);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     }
     return SigninClient(std::move(settings), handle);
@@ -170,6 +173,7 @@ std::optional<HttpReply> SigninClient::post_json(std::string_view path, const st
     transfer.started = Clock::now();
     transfer.head_timeout = settings_.head_timeout;
     transfer.body_timeout = settings_.body_timeout;
+    transfer.total_timeout = settings_.total_timeout;
     transfer.handle = handle;
 
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());

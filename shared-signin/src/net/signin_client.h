@@ -39,6 +39,7 @@ struct ClientSettings {
     std::optional<std::chrono::milliseconds> connect_timeout;
     std::chrono::milliseconds head_timeout;  // from sending until status and headers have arrived
     std::chrono::milliseconds body_timeout;  // reading the body, from the end of the headers
+    std::optional<std::chrono::milliseconds> total_timeout = {};  // the whole request (the plain client)
 };
 
 // A received reply. The body of a reply outside 200..299 is not read.
