@@ -40,8 +40,13 @@ class Runtime {
     // Starts a task on the worker pool without waiting for it.
     void spawn(Task<void> task);
 
+    // fn must be a named callable, which is copied: g++ 12 destroys a lambda written in place inside a
+    // co_await expression twice, so such a call must not compile.
     template <class F, class R = std::invoke_result_t<F&>>
-    Task<R> run_blocking(F fn);
+    Task<R> run_blocking(const F& fn);
+    template <class F>
+        requires(!std::is_lvalue_reference_v<F>)
+    void run_blocking(F&& fn) = delete;
 
     asio::thread_pool& workers();
     asio::thread_pool& blocking_pool();
@@ -56,7 +61,8 @@ class Runtime {
 };
 
 template <class F, class R>
-Task<R> Runtime::run_blocking(F fn) {
+Task<R> Runtime::run_blocking(const F& callable) {
+    F fn = callable;
     auto& pool = blocking_pool();
     if constexpr (std::is_void_v<R>) {
         co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(

@@ -49,7 +49,8 @@ TEST(CommandRuns, TasksAnswerOnceEachInTheOrderTheyEnd) {
     // The first task waits on the blocking pool until the second has answered.
     const auto slow =
         [release_first](const framework::PageCall& c) -> framework::Task<framework::CommandResult> {
-        co_await c.app.runtime().run_blocking([release_first] { release_first.wait(); });
+        const auto wait_for_release = [release_first] { release_first.wait(); };
+        co_await c.app.runtime().run_blocking(wait_for_release);
         co_return nlohmann::json("first");
     };
     const auto quick = [](const framework::PageCall&) -> framework::Task<framework::CommandResult> {

@@ -24,10 +24,11 @@ TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
 
     runtime.spawn(
         [](Runtime& rt, std::shared_future<void> gate, std::promise<std::string>& out) -> Task<void> {
-            std::string value = co_await rt.run_blocking([gate] {
+            const auto wait_for_gate = [gate] {
                 gate.wait();
                 return std::string("from the blocking pool");
-            });
+            };
+            std::string value = co_await rt.run_blocking(wait_for_gate);
             out.set_value(value);
         }(runtime, released, first_result));
     runtime.spawn([](std::promise<void>& ran, std::promise<void>& open) -> Task<void> {
@@ -45,10 +46,11 @@ TEST(Runtime, ResumesOnTheWorkerPool) {
     Runtime runtime(2, 2);
     std::promise<bool> on_workers;
     runtime.spawn([](Runtime& rt, std::promise<bool>& out) -> Task<void> {
-        bool blocking_elsewhere = co_await rt.run_blocking([&rt] {
+        const auto where = [&rt] {
             return rt.blocking_pool().get_executor().running_in_this_thread() &&
                    !rt.workers().get_executor().running_in_this_thread();
-        });
+        };
+        bool blocking_elsewhere = co_await rt.run_blocking(where);
         out.set_value(blocking_elsewhere && rt.workers().get_executor().running_in_this_thread());
     }(runtime, on_workers));
     auto result = on_workers.get_future();
@@ -61,7 +63,8 @@ TEST(Runtime, BlockingFailureReachesTheTask) {
     std::promise<std::string> caught;
     runtime.spawn([](Runtime& rt, std::promise<std::string>& out) -> Task<void> {
         try {
-            co_await rt.run_blocking([]() -> int { throw std::runtime_error("broken"); });
+            const auto broken = []() -> int { throw std::runtime_error("broken"); };
+            co_await rt.run_blocking(broken);
             out.set_value("no failure");
         } catch (const std::exception& failure) {
             out.set_value(failure.what());
@@ -77,7 +80,8 @@ TEST(Runtime, VoidBlockingWork) {
     std::promise<int> done;
     runtime.spawn([](Runtime& rt, std::promise<int>& out) -> Task<void> {
         int value = 0;
-        co_await rt.run_blocking([&value] { value = 42; });
+        const auto set_value = [&value] { value = 42; };
+        co_await rt.run_blocking(set_value);
         out.set_value(value);
     }(runtime, done));
     auto result = done.get_future();
