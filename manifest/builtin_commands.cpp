@@ -1,6 +1,7 @@
 #include "manifest/builtin_commands.h"
 
 #include <array>
+#include <utility>
 
 #include "manifest/permissions.h"
 
@@ -252,12 +253,10 @@ TableOfTables build_core_tables() {
         PermissionTable table;
         PermissionSet area_default{std::string(default_set_name), {}};
         for (const BuiltinCommand& command : area.commands) {
-            const std::string allow = allow_permission_name(command.name);
-            const std::string deny = deny_permission_name(command.name);
-            table.permissions.emplace(allow,
-                                      Permission{allow, {std::string(command.name)}, {}, std::nullopt});
-            table.permissions.emplace(deny, Permission{deny, {}, {std::string(command.name)}, std::nullopt});
-            if (command.in_default_set) area_default.permissions.push_back(allow);
+            if (command.in_default_set)
+                area_default.permissions.push_back(allow_permission_name(command.name));
+            add_permission(table, allow_permission(command.name));
+            add_permission(table, deny_permission(command.name));
         }
         table.default_set = std::move(area_default);
         const std::string table_name = area_table_name(area.name);

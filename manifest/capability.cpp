@@ -53,12 +53,7 @@ std::vector<std::string> default_builtin_commands(const TableOfTables& tables) {
     return names;
 }
 
-std::expected<std::vector<CommandGrant>, std::string> make_grants() {
-    std::vector<std::string> remote_patterns = {
-        std::string(build::web_origin),
-        std::string(build::second_origin),
-        "https://*." + std::string(build::platform_domain),
-    };
+std::expected<std::vector<CommandGrant>, std::string> make_grants(const RemotePatternTexts& remote_patterns) {
     std::vector<CommandGrant> grants;
     const auto label_patterns = [] {
         std::vector<pattern::Glob> globs;
@@ -97,7 +92,17 @@ AuthorizedGrants authorize_command(const CapabilityTable& table, std::string_vie
     return result;
 }
 
+RemotePatternTexts platform_remote_patterns() {
+    return {std::string(build::web_origin), std::string(build::second_origin),
+            "https://*." + std::string(build::platform_domain)};
+}
+
 std::expected<CapabilityTable, std::string> build_capability_table(PermissionTable app_permissions) {
+    return build_capability_table(std::move(app_permissions), platform_remote_patterns());
+}
+
+std::expected<CapabilityTable, std::string> build_capability_table(
+    PermissionTable app_permissions, const RemotePatternTexts& remote_patterns) {
     CapabilityTable table;
     table.tables = build_core_tables();
     table.tables.emplace(std::string(app_permission_table_name), std::move(app_permissions));
@@ -111,7 +116,7 @@ std::expected<CapabilityTable, std::string> build_capability_table(PermissionTab
 
     for (std::string& name : names) {
         // Each name carries its own grants, with their own compiled patterns.
-        auto grants = make_grants();
+        auto grants = make_grants(remote_patterns);
         if (!grants) return std::unexpected(grants.error());
         if (grants->size() > max_grants_per_command) return std::unexpected("too many grants for " + name);
         table.allowed_commands.emplace(std::move(name), std::move(*grants));

@@ -90,9 +90,16 @@ AuthorizedGrants authorize_command(const CapabilityTable& table, std::string_vie
 inline constexpr std::array<std::string_view, 3> granted_window_labels = {"main", "kavro-battle-*",
                                                                           "private-*"};
 
+// The texts of the three remote grants, in grant order: the platform's web origin, its second origin and
+// "https://*." + the platform's domain, from the build-time settings.
+using RemotePatternTexts = std::array<std::string, 3>;
+RemotePatternTexts platform_remote_patterns();
+
 // The program's one capability over the given application permission table and the core tables: the 30 own
-// commands and the 92 default built-in commands, each with the grants local, web origin, second origin and
-// "https://*." + platform domain. Fails when a pattern does not compile.
+// commands and the 92 default built-in commands, each with the grants local and the three remote patterns
+// (by default those of platform_remote_patterns()). Fails when a pattern does not compile.
 std::expected<CapabilityTable, std::string> build_capability_table(PermissionTable app_permissions);
+std::expected<CapabilityTable, std::string> build_capability_table(PermissionTable app_permissions,
+                                                                   const RemotePatternTexts& remote_patterns);
 
 }  // namespace kavro::manifest

@@ -5,14 +5,14 @@
 namespace kavro::manifest {
 namespace {
 
-using Pixels = std::array<std::uint8_t, default_icon_width * default_icon_height * 4>;
+using Pixels = std::array<std::uint8_t, std::size_t{default_icon_width} * default_icon_height * 4>;
 
 // A clock face: a dark ring on a light dial, hands at ten past ten, drawn once at compile time.
 constexpr Pixels draw_clock() {
     Pixels pixels{};
     constexpr int size = static_cast<int>(default_icon_width);
     const auto put = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        const auto at = static_cast<std::size_t>((y * size + x) * 4);
+        const auto at = static_cast<std::size_t>(y * size + x) * 4;
         pixels[at] = r;
         pixels[at + 1] = g;
         pixels[at + 2] = b;

@@ -54,6 +54,13 @@ inline constexpr std::array<std::string_view, 3> unhandled_own_command_names = {
 std::string allow_permission_name(std::string_view command);
 std::string deny_permission_name(std::string_view command);
 
+// The permission that allows exactly `command`, and the one that denies exactly it.
+Permission allow_permission(std::string_view command);
+Permission deny_permission(std::string_view command);
+
+// Enters a permission under its identifier.
+void add_permission(PermissionTable& table, Permission permission);
+
 // The application permission table: an allow and a deny permission for each own command, no default set and
 // no named sets.
 PermissionTable build_app_permission_table();

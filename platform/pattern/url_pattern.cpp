@@ -1,6 +1,5 @@
 #include "platform/pattern/url_pattern.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -9,8 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/url/internal.h"
+
 namespace kavro::pattern {
 namespace {
+
+using url::detail::ascii_lower;
+using url::detail::EncodeSet;
 
 // Tokens of the constructor string, as far as literal text and "*" need them.
 enum class TokenKind { character, escaped, asterisk, question };
@@ -103,13 +107,12 @@ std::optional<RawComponent>& at(Components& components, UrlComponent which) {
     return components[static_cast<std::size_t>(which)];
 }
 
-constexpr std::array<std::string_view, 6> special_schemes = {"ftp", "file", "http", "https", "ws", "wss"};
-
-std::optional<std::uint16_t> special_default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") return 80;
-    if (scheme == "https" || scheme == "wss") return 443;
-    if (scheme == "ftp") return 21;
-    return std::nullopt;
+// True when the protocol pattern matches one of the special schemes.
+bool matches_a_special_scheme(const Glob& protocol) {
+    for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+        if (protocol.matches(scheme)) return true;
+    }
+    return false;
 }
 
 // Splits the constructor string into its components the way the URL Pattern standard's constructor-string
@@ -122,15 +125,11 @@ std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
 
     RawComponent protocol;
     for (std::size_t i = 0; i < colon; ++i) append(protocol, tokens[i]);
-    bool special = false;
-    {
-        std::vector<std::string> lowered = protocol.literals;
-        for (auto& literal : lowered) {
-            for (char& c : literal) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        const Glob glob = Glob::from_literals(lowered);
-        for (std::string_view scheme : special_schemes) special = special || glob.matches(scheme);
+    std::vector<std::string> lowered = protocol.literals;
+    for (auto& literal : lowered) {
+        for (char& c : literal) c = ascii_lower(c);
     }
+    const bool special = matches_a_special_scheme(Glob::from_literals(std::move(lowered)));
     at(components, UrlComponent::protocol) = std::move(protocol);
 
     std::size_t i = colon + 1;
@@ -259,33 +258,12 @@ std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
     return components;
 }
 
-bool ascii_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-char ascii_lower(char c) {
-    return ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Percent-encodes what the URL parser would encode in this component, so literals compare with parsed URLs.
-std::string encode(std::string_view literal, std::string_view extra_set) {
-    static constexpr char hex[] = "0123456789ABCDEF";
+std::string encode(std::string_view literal, EncodeSet set) {
     std::string out;
-    for (char c : literal) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x21 || byte > 0x7E || extra_set.find(c) != std::string_view::npos) {
-            out.push_back('%');
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0xF]);
-        } else {
-            out.push_back(c);
-        }
-    }
+    url::detail::percent_encode_append(out, literal, set);
     return out;
 }
-
-constexpr std::string_view fragment_set = "\"<>`";
-constexpr std::string_view path_set = "\"#<>?^`{}";
-constexpr std::string_view userinfo_set = "\"#<>?^`{}/:;=@[\\]|";
 
 std::expected<Glob, std::string> canonical_protocol(RawComponent raw) {
     for (auto& literal : raw.literals) {
@@ -324,9 +302,8 @@ bool is_canonical_ipv4(std::string_view text) {
 
 std::expected<Glob, std::string> canonical_hostname(RawComponent raw, const Glob& protocol) {
     const std::string& scheme = protocol.source();
-    const bool literal_special_scheme =
-        std::find(special_schemes.begin(), special_schemes.end(), scheme) != special_schemes.end();
-    if (raw.literals.size() == 1 && !raw.literals[0].empty() && literal_special_scheme && scheme != "file") {
+    if (raw.literals.size() == 1 && !raw.literals[0].empty() && url::is_special_scheme(scheme) &&
+        scheme != "file") {
         // A whole host is written the way the URL parser writes it (lowercase, punycode, dotted IPv4). Text
         // that would end the host inside that parse is refused rather than cut off.
         if (raw.literals[0].find_first_of("[]") != std::string::npos) {
@@ -383,13 +360,13 @@ std::expected<Glob, std::string> canonical_port(RawComponent raw, const Glob& pr
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error != std::errc() || value > 65535)
             return std::unexpected("the port is out of range: " + digits);
-        const auto default_port = special_default_port(protocol.source());
+        const auto default_port = url::default_port(protocol.source());
         raw.literals[0] = default_port && *default_port == value ? std::string() : std::to_string(value);
     }
     return Glob::from_literals(std::move(raw.literals));
 }
 
-Glob encoded(RawComponent raw, std::string_view set) {
+Glob encoded(RawComponent raw, EncodeSet set) {
     for (auto& literal : raw.literals) literal = encode(literal, set);
     return Glob::from_literals(std::move(raw.literals));
 }
@@ -419,7 +396,7 @@ std::expected<Glob, std::string> canonical_pathname(RawComponent raw, const Glob
                 return std::unexpected("dot segments beside a wildcard are not supported");
         }
     }
-    return encoded(std::move(raw), path_set);
+    return encoded(std::move(raw), EncodeSet::path);
 }
 
 RawComponent wildcard() {
@@ -472,19 +449,13 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view cons
 
     auto protocol = canonical_protocol(std::move(*take(UrlComponent::protocol)));
     if (!protocol) return fail(protocol.error());
-    const bool special_protocol = [&] {
-        for (std::string_view scheme : special_schemes) {
-            if (protocol->matches(scheme)) return true;
-        }
-        return false;
-    }();
+    const bool special_protocol = matches_a_special_scheme(*protocol);
     auto hostname = canonical_hostname(std::move(*take(UrlComponent::hostname)), *protocol);
     if (!hostname) return fail(hostname.error());
     auto port = canonical_port(std::move(*take(UrlComponent::port)), *protocol);
     if (!port) return fail(port.error());
 
-    std::string query_set(path_set.substr(0, 4));  // '"', '#', '<', '>'
-    if (special_protocol) query_set.push_back('\'');
+    const EncodeSet query_set = special_protocol ? EncodeSet::special_query : EncodeSet::query;
 
     auto pathname = canonical_pathname(std::move(*take(UrlComponent::pathname)), *protocol);
     if (!pathname) return fail(pathname.error());
@@ -492,16 +463,16 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view cons
     std::array<Glob, url_component_count> components;
     components[static_cast<std::size_t>(UrlComponent::protocol)] = std::move(*protocol);
     components[static_cast<std::size_t>(UrlComponent::username)] =
-        encoded(std::move(*take(UrlComponent::username)), userinfo_set);
+        encoded(std::move(*take(UrlComponent::username)), EncodeSet::userinfo);
     components[static_cast<std::size_t>(UrlComponent::password)] =
-        encoded(std::move(*take(UrlComponent::password)), userinfo_set);
+        encoded(std::move(*take(UrlComponent::password)), EncodeSet::userinfo);
     components[static_cast<std::size_t>(UrlComponent::hostname)] = std::move(*hostname);
     components[static_cast<std::size_t>(UrlComponent::port)] = std::move(*port);
     components[static_cast<std::size_t>(UrlComponent::pathname)] = std::move(*pathname);
     components[static_cast<std::size_t>(UrlComponent::search)] =
         encoded(std::move(*take(UrlComponent::search)), query_set);
     components[static_cast<std::size_t>(UrlComponent::hash)] =
-        encoded(std::move(*take(UrlComponent::hash)), fragment_set);
+        encoded(std::move(*take(UrlComponent::hash)), EncodeSet::fragment);
     return UrlPattern(std::string(constructor_string), std::move(components));
 }
 

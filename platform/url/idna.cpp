@@ -2,6 +2,9 @@
 //
 // ICU reports every UTS #46 error as its own bit, so the checks the URL Standard switches off
 // (CheckHyphens, VerifyDnsLength) are dropped by masking their bits; the remaining bits are failures.
+// ICU also refuses a label of more than 1,000 code points that needs Punycode (U_INPUT_TOO_LONG_ERROR),
+// since Punycode is quadratic in the label's length; such a host fails here although the Standard sets no
+// length limit. No DNS name can hold such a label.
 #include <memory>
 
 #include <unicode/uidna.h>

@@ -1,4 +1,5 @@
-// Building blocks of the URL parser, shared by its source files only.
+// Building blocks of the URL parser, shared by its source files and by the URL-pattern compiler, which
+// canonicalises pattern literals the way the parser writes URLs.
 #pragma once
 
 #include <array>

@@ -17,8 +17,11 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     std::size_t piece_index = 0;
     std::optional<std::size_t> compress;
     std::size_t pointer = 0;
-    const auto c = [&]() -> int { return pointer < input.size() ? input[pointer] : -1; };
-    const auto at = [&](std::size_t k) -> int { return k < input.size() ? input[k] : -1; };
+    // Bytes as unsigned values, so that no byte of the input reads as the end (-1).
+    const auto at = [&](std::size_t k) -> int {
+        return k < input.size() ? static_cast<unsigned char>(input[k]) : -1;
+    };
+    const auto c = [&]() -> int { return at(pointer); };
 
     if (c() == ':') {
         if (at(pointer + 1) != ':') return std::nullopt;

@@ -66,10 +66,11 @@ TEST_F(Capability, HoldsTheOwnAndDefaultBuiltInNamesWithFourGrantsEach) {
     EXPECT_EQ(actual, expected);
 
     const std::string wildcard = "https://*." + std::string(build::platform_domain);
+    const std::string_view remote_sources[] = {build::web_origin, build::second_origin, wildcard};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(platform_remote_patterns()[i], remote_sources[i]);
     for (const auto& [name, grants] : table.allowed_commands) {
         ASSERT_EQ(grants.size(), 4u) << name;
         EXPECT_TRUE(std::holds_alternative<LocalPageContext>(grants[0].page_context)) << name;
-        const std::string_view remote_sources[] = {build::web_origin, build::second_origin, wildcard};
         for (std::size_t i = 0; i < 3; ++i) {
             const auto* remote = std::get_if<RemotePageContext>(&grants[i + 1].page_context);
             ASSERT_TRUE(remote) << name;
@@ -202,6 +203,20 @@ TEST_F(Capability, LetsALocalPageThroughTheLocalGrantOnly) {
     for (const CommandGrant* grant : check("kavro_open_window", "main", "https://www.kavro.ir/")) {
         EXPECT_FALSE(std::holds_alternative<LocalPageContext>(grant->page_context));
     }
+}
+
+TEST(CapabilityTable, StopsBuildingWhenARemotePatternDoesNotCompile) {
+    const RemotePatternTexts good = platform_remote_patterns();
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (std::string_view bad : {"https://(a).kavro.ir", "https://:sub.kavro.ir", "app.kavro.ir"}) {
+            RemotePatternTexts texts = good;
+            texts[i] = std::string(bad);
+            const auto table = build_capability_table(build_app_permission_table(), texts);
+            ASSERT_FALSE(table) << bad;
+            EXPECT_NE(table.error().find(bad), std::string::npos) << table.error();
+        }
+    }
+    EXPECT_TRUE(build_capability_table(build_app_permission_table(), good));
 }
 
 TEST_F(Capability, LetsTheUnhandledOwnNamesThroughTheGate) {

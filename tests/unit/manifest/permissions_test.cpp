@@ -10,10 +10,20 @@
 namespace kavro::manifest {
 namespace {
 
+// No description, scope values, platform restriction or format version.
+void expect_no_optional_fields(const Permission& permission) {
+    EXPECT_FALSE(permission.description) << permission.identifier;
+    EXPECT_FALSE(permission.allowed_scope_values) << permission.identifier;
+    EXPECT_FALSE(permission.denied_scope_values) << permission.identifier;
+    EXPECT_FALSE(permission.platforms) << permission.identifier;
+    EXPECT_FALSE(permission.format_version) << permission.identifier;
+}
+
 TEST(AppPermissionTable, HoldsAnAllowAndADenyPermissionPerCommand) {
     const PermissionTable table = build_app_permission_table();
     EXPECT_FALSE(table.default_set);
     EXPECT_TRUE(table.named_sets.empty());
+    EXPECT_FALSE(table.scope_schema);
     ASSERT_EQ(table.permissions.size(), 60u);
     EXPECT_TRUE(std::is_sorted(own_command_names.begin(), own_command_names.end()));
 
@@ -26,7 +36,7 @@ TEST(AppPermissionTable, HoldsAnAllowAndADenyPermissionPerCommand) {
             ASSERT_EQ(entry->first, kind + dashed);
             const Permission& permission = entry->second;
             EXPECT_EQ(permission.identifier, entry->first);
-            EXPECT_FALSE(permission.description);
+            expect_no_optional_fields(permission);
             const std::vector<std::string> just_this{std::string(command)};
             if (std::string_view(kind) == "allow-") {
                 EXPECT_EQ(permission.allowed_commands, just_this);
@@ -66,6 +76,7 @@ TEST(CoreTables, DescribeTheBuiltInCommandsByArea) {
         const std::string name = "core:" + std::string(counts[i].area);
         EXPECT_EQ(umbrella.default_set->permissions[i], name + ":default");
         const PermissionTable& table = tables.at(name);
+        EXPECT_FALSE(table.scope_schema) << name;
         EXPECT_EQ(table.permissions.size(), 2 * counts[i].commands) << name;
         ASSERT_TRUE(table.default_set) << name;
         EXPECT_EQ(table.default_set->permissions.size(), counts[i].in_default) << name;
@@ -76,6 +87,7 @@ TEST(CoreTables, DescribeTheBuiltInCommandsByArea) {
         for (const auto& [key, permission] : table.permissions) {
             EXPECT_EQ(permission.identifier, key);
             EXPECT_EQ(permission.allowed_commands.size() + permission.denied_commands.size(), 1u) << key;
+            expect_no_optional_fields(permission);
         }
     }
     // The four event commands the framework implements, under these names.

@@ -45,6 +45,12 @@ const CompletionCase completion_cases[] = {
     {"https://u@app.kavro.ir", {"https", "u", "*", "app.kavro.ir", "", "*", "*", "*"}},
     {"HTTP://*", {"http", "*", "*", "*", "", "*", "*", "*"}},
     {"https://x/a\\*b", {"https", "*", "*", "x", "", "/a\\*b", "*", "*"}},
+    // Beside a wildcard, literals are encoded with the same sets as the URL parser uses ("^" stays in a
+    // path, "'" is encoded only in a special URL's query).
+    {"https://x/a^*", {"https", "*", "*", "x", "", "/a^*", "*", "*"}},
+    {"https://x/p?a'b*", {"https", "*", "*", "x", "", "/p", "a%27b*", "*"}},
+    {"foo://x/p?a'b*", {"foo", "*", "*", "x", "", "/p", "a'b*", "*"}},
+    {"https://x/*#a`b*", {"https", "*", "*", "x", "", "/*", "*", "a%60b*"}},
 };
 
 TEST(UrlPattern, CompletesConstructorStrings) {
@@ -121,6 +127,8 @@ constexpr MatchCase match_cases[] = {
     {"https://u@app.kavro.ir", "https://u@app.kavro.ir/", true},
     {"https://u@app.kavro.ir", "https://app.kavro.ir/", false},
     {"https://127.0.0.1", "https://127.1/", true},
+    {"https://app.kavro.ir/a^*", "https://app.kavro.ir/a^b", true},
+    {"https://app.kavro.ir/p?a'*", "https://app.kavro.ir/p?a'b", true},
 };
 
 TEST(UrlPattern, MatchesParsedUrls) {

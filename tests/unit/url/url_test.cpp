@@ -1,6 +1,7 @@
 // Cases the web-platform-tests data does not reach.
 #include <gtest/gtest.h>
 
+#include "platform/url/internal.h"
 #include "platform/url/url.h"
 
 namespace {
@@ -69,3 +70,19 @@ TEST(UrlParse, OpaquePathNeverEndsInASpaceBeforeQueryOrFragment) {
 }
 
 }  // namespace
+
+namespace kavro::url::detail {
+namespace {
+
+// The parser hands the host parsers valid UTF-8 only; they still refuse any other byte rather than read it as
+// the end of the text.
+TEST(UrlHostParsers, RefuseBytesOutsideAscii) {
+    for (std::string_view input : {"::1\xFF", "::1\x80", "1::\xFF", "::1.2.3.4\xFF"}) {
+        EXPECT_FALSE(parse_ipv6(input)) << input;
+    }
+    EXPECT_TRUE(parse_ipv6("::1"));
+    EXPECT_FALSE(parse_ipv4("1.2.3.4\xFF"));
+}
+
+}  // namespace
+}  // namespace kavro::url::detail
