@@ -210,34 +210,34 @@ std::expected<Components, std::string> split(const std::vector<Token>& tokens) {
             case State::password:
                 if (is_char(token, '@')) next = State::hostname;
                 break;
+            // Each state ends on what the one after it ends on, and on more.
             case State::hostname:
-                if (is_char(token, '['))
+                if (is_char(token, '[')) {
                     ++bracket_depth;
-                else if (is_char(token, ']') && bracket_depth > 0)
+                    break;
+                }
+                if (is_char(token, ']') && bracket_depth > 0) {
                     --bracket_depth;
-                else if (is_char(token, ':') && bracket_depth == 0)
+                    break;
+                }
+                if (is_char(token, ':') && bracket_depth == 0) {
                     next = State::port;
-                else if (is_char(token, '/'))
-                    next = State::pathname, keep_token = true;
-                else if (is_search_prefix(token))
-                    next = State::search;
-                else if (is_char(token, '#'))
-                    next = State::hash;
-                break;
+                    break;
+                }
+                [[fallthrough]];
             case State::port:
-                if (is_char(token, '/'))
-                    next = State::pathname, keep_token = true;
-                else if (is_search_prefix(token))
-                    next = State::search;
-                else if (is_char(token, '#'))
-                    next = State::hash;
-                break;
+                if (is_char(token, '/')) {
+                    next = State::pathname;
+                    keep_token = true;
+                    break;
+                }
+                [[fallthrough]];
             case State::pathname:
-                if (is_search_prefix(token))
+                if (is_search_prefix(token)) {
                     next = State::search;
-                else if (is_char(token, '#'))
-                    next = State::hash;
-                break;
+                    break;
+                }
+                [[fallthrough]];
             case State::search:
                 if (is_char(token, '#')) next = State::hash;
                 break;

@@ -123,6 +123,14 @@ class Parser {
         return here >= input_.size() ? std::string_view{} : std::string_view(input_).substr(here);
     }
     bool special() const { return is_special_scheme(url_.scheme); }
+    void begin_query() {
+        url_.query.emplace();
+        state_ = State::query;
+    }
+    void begin_fragment() {
+        url_.fragment.emplace();
+        state_ = State::fragment;
+    }
     bool is_special_backslash(int c) const { return c == '\\' && special(); }
 
     // One step of the machine for the code point c; false is failure.
@@ -253,8 +261,7 @@ class Parser {
             url_.has_opaque_path = true;
             url_.path = base_->path;
             url_.query = base_->query;
-            url_.fragment.emplace();
-            state_ = State::fragment;
+            begin_fragment();
         } else if (base_->scheme != "file") {
             state_ = State::relative;
             --pointer_;
@@ -282,11 +289,9 @@ class Parser {
         url_.path = base_->path;
         url_.query = base_->query;
         if (c == '?') {
-            url_.query.emplace();
-            state_ = State::query;
+            begin_query();
         } else if (c == '#') {
-            url_.fragment.emplace();
-            state_ = State::fragment;
+            begin_fragment();
         } else if (c != eof) {
             url_.query.reset();
             shorten_path(url_);
@@ -394,11 +399,9 @@ class Parser {
             url_.path = base_->path;
             url_.query = base_->query;
             if (c == '?') {
-                url_.query.emplace();
-                state_ = State::query;
+                begin_query();
             } else if (c == '#') {
-                url_.fragment.emplace();
-                state_ = State::fragment;
+                begin_fragment();
             } else if (c != eof) {
                 url_.query.reset();
                 if (!starts_with_windows_drive_letter(from_pointer())) {
@@ -459,11 +462,9 @@ class Parser {
             state_ = State::path;
             if (c != '/' && c != '\\') --pointer_;
         } else if (c == '?') {
-            url_.query.emplace();
-            state_ = State::query;
+            begin_query();
         } else if (c == '#') {
-            url_.fragment.emplace();
-            state_ = State::fragment;
+            begin_fragment();
         } else if (c != eof) {
             state_ = State::path;
             if (c != '/') --pointer_;
@@ -486,11 +487,9 @@ class Parser {
             }
             buffer_.clear();
             if (c == '?') {
-                url_.query.emplace();
-                state_ = State::query;
+                begin_query();
             } else if (c == '#') {
-                url_.fragment.emplace();
-                state_ = State::fragment;
+                begin_fragment();
             }
             return;
         }
@@ -500,11 +499,9 @@ class Parser {
     void opaque_path(int c) {
         std::string& opaque = url_.path[0];
         if (c == '?') {
-            url_.query.emplace();
-            state_ = State::query;
+            begin_query();
         } else if (c == '#') {
-            url_.fragment.emplace();
-            state_ = State::fragment;
+            begin_fragment();
         } else if (c == ' ') {
             // A space before a query or fragment is encoded so that the opaque path never ends in a space.
             const std::string_view rest = remaining();
@@ -520,8 +517,7 @@ class Parser {
                                           special() ? EncodeSet::special_query : EncodeSet::query);
             buffer_.clear();
             if (c == '#') {
-                url_.fragment.emplace();
-                state_ = State::fragment;
+                begin_fragment();
             }
         } else {
             buffer_.push_back(static_cast<char>(c));
