@@ -459,6 +459,8 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view cons
 
     auto pathname = canonical_pathname(std::move(*take(UrlComponent::pathname)), *protocol);
     if (!pathname) return fail(pathname.error());
+    // A path that only resolves to "/" ("/a/..", "/.") is the pathname "/" as well.
+    if (pathname->source() == "/") pathname = Glob::from_literals(wildcard().literals);
 
     std::array<Glob, url_component_count> components;
     components[static_cast<std::size_t>(UrlComponent::protocol)] = std::move(*protocol);

@@ -205,6 +205,28 @@ TEST_F(Capability, LetsALocalPageThroughTheLocalGrantOnly) {
     }
 }
 
+// The built table has no deny rules and no webview-label patterns; a changed copy shows how the check
+// treats them.
+TEST_F(Capability, AppliesDenyRulesByPageContextAndWebviewLabelsBesideWindowLabels) {
+    CapabilityTable table = *table_;
+    table.denied_commands["kavro_app_ready"].push_back(
+        CommandGrant{LocalPageContext{}, {pattern::Glob::compile("*")}, {}, std::nullopt});
+    std::vector<CommandGrant>& grants = table.allowed_commands.at("tts_speak");
+    for (CommandGrant& grant : grants) grant.webview_label_patterns.push_back(pattern::Glob::compile("wv-*"));
+    const auto page_url = url::parse(panel);
+    ASSERT_TRUE(page_url);
+    const PageCaller remote = PageCaller::remote(*page_url);
+
+    // A deny rule for local pages refuses local callers in any window, but not remote ones.
+    EXPECT_TRUE(authorize_command(table, "kavro_app_ready", "main", "main", PageCaller::local()).empty());
+    EXPECT_EQ(authorize_command(table, "kavro_app_ready", "main", "main", remote).size(), 2u);
+    // Either label may match.
+    EXPECT_EQ(authorize_command(table, "tts_speak", "kavro-game", "wv-1", remote).size(), 2u);
+    EXPECT_EQ(authorize_command(table, "tts_speak", "main", "other", remote).size(), 2u);
+    EXPECT_TRUE(authorize_command(table, "tts_speak", "kavro-game", "other", remote).empty());
+    EXPECT_EQ(authorize_command(table, "tts_speak", "kavro-game", "wv-", PageCaller::local()).size(), 1u);
+}
+
 TEST(CapabilityTable, StopsBuildingWhenARemotePatternDoesNotCompile) {
     const RemotePatternTexts good = platform_remote_patterns();
     for (std::size_t i = 0; i < good.size(); ++i) {

@@ -30,6 +30,8 @@ const CompletionCase completion_cases[] = {
     {"https://app.kavro.ir?q#h", {"https", "*", "*", "app.kavro.ir", "", "*", "q", "h"}},
     {"https://app.kavro.ir/a b", {"https", "*", "*", "app.kavro.ir", "", "/a%20b", "*", "*"}},
     {"https://app.kavro.ir/a/../b/./c", {"https", "*", "*", "app.kavro.ir", "", "/b/c", "*", "*"}},
+    {"https://app.kavro.ir/a/..", {"https", "*", "*", "app.kavro.ir", "", "*", "*", "*"}},
+    {"https://app.kavro.ir/.?q", {"https", "*", "*", "app.kavro.ir", "", "*", "q", "*"}},
     {"foo://h/a/../b", {"foo", "*", "*", "h", "", "/b", "*", "*"}},
     {"wss://*.kavro.ir:443", {"wss", "*", "*", "*.kavro.ir", "", "*", "*", "*"}},
     // An escape keeps "?" out of the pattern syntax but it still begins the search.
