@@ -89,8 +89,12 @@ Result<Payload> read_payload(JSCValue* message) {
 
 bool caller_allowed(const AppCore& app, const WindowCore& window, std::string_view command) {
     if (window.webview == nullptr) return false;
-    const char* uri = webkit_web_view_get_uri(window.webview);
-    auto address = url::parse(uri != nullptr ? uri : "");
+    std::string shown;
+    {
+        std::lock_guard lock(window.address_mutex);
+        shown = window.address;
+    }
+    auto address = url::parse(shown);
     if (!address) return false;
     auto caller =
         is_own_origin(*address) ? manifest::PageCaller::local() : manifest::PageCaller::remote(*address);

@@ -48,7 +48,8 @@ class Window {
     Status set_size(LogicalSize size) const;  // inner size
     Status center() const;
 
-    // The webview's current address at the moment of the call, as text and parsed.
+    // The address of the document the webview shows at the moment of the call, as text and parsed. A
+    // navigation that has not committed yet does not change it.
     Result<std::string> current_address() const;
     Result<url::Url> current_url() const;
 

@@ -51,18 +51,35 @@ gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+bool same_origin(const std::string& a, const std::string& b) {
+    auto first = url::parse(a);
+    auto second = url::parse(b);
+    return first && second && first->scheme == second->scheme && first->host == second->host &&
+           first->port == second->port;
+}
+
+// The window's address is that of the document it shows. WebKit names a requested navigation's target as the
+// webview's address at once, while the old document still runs and can still call; so a new origin is taken
+// only when its document commits, and changes within the origin (history, fragments) at once.
 void on_uri_changed(GObject*, GParamSpec*, gpointer data) {
     auto& window = core_of(data);
     if (window.webview == nullptr) return;
     const char* uri = webkit_web_view_get_uri(window.webview);
+    std::string address = uri != nullptr ? uri : "";
     std::lock_guard lock(window.address_mutex);
-    window.address = uri != nullptr ? uri : "";
+    if (same_origin(window.address, address)) window.address = std::move(address);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    // A new document has none of the old one's listeners.
-    if (event == WEBKIT_LOAD_COMMITTED) core_of(data).listeners.clear();
-    if (event == WEBKIT_LOAD_STARTED) core_of(data).tls_failure_status.reset();
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& window = core_of(data);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // A new document has none of the old one's listeners.
+        window.listeners.clear();
+        const char* uri = webkit_web_view_get_uri(view);
+        std::lock_guard lock(window.address_mutex);
+        window.address = uri != nullptr ? uri : "";
+    }
+    if (event == WEBKIT_LOAD_STARTED) window.tls_failure_status.reset();
 }
 
 gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags errors,

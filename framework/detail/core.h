@@ -45,7 +45,7 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
     // Any thread.
     std::atomic<bool> open{true};
     mutable std::mutex address_mutex;
-    std::string address;  // the webview's current address, kept up to date on the loop thread
+    std::string address;  // of the document the webview shows, kept up to date on the loop thread
 };
 
 struct AppCore : std::enable_shared_from_this<AppCore> {

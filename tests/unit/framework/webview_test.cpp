@@ -8,7 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -494,7 +497,8 @@ TEST(Webview, FocusGainedHandlerRuns) {
 
 TEST(Webview, OwnOriginPagesAreLocalCallers) {
     AppRun run;
-    Result<std::string> own_page_address = std::unexpected(std::string("not asked"));
+    std::optional<Window> own;
+    std::string own_page_address;
     std::string local_caller_address;
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
@@ -502,9 +506,9 @@ TEST(Webview, OwnOriginPagesAreLocalCallers) {
             WindowBuilder builder;
             builder.label = "kavro-battle-1";
             builder.url = "index.html";
-            auto own = app.create_window(builder);
-            if (!own) return std::unexpected(own.error());
-            own_page_address = own->current_address();
+            auto created = app.create_window(builder);
+            if (!created) return std::unexpected(created.error());
+            own = *created;
             auto local = open_page(
                 app, "main", "<script>window.__KAVRO_SHELL__.core.invoke('kavro_app_ready', {})</script>",
                 "kavro://localhost/test.html");
@@ -515,11 +519,18 @@ TEST(Webview, OwnOriginPagesAreLocalCallers) {
             if (call.command != "kavro_app_ready") return false;
             local_caller_address = call.window->current_address().value_or("");
             call.responder.resolve(nullptr);
-            self.finish();
+            // The own page's address is its window's once that page has committed.
+            self.start_thread([&] {
+                while (own_page_address.empty()) {
+                    own_page_address = own->current_address().value_or("closed");
+                    std::this_thread::yield();
+                }
+                self.finish();
+            });
             return true;
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(own_page_address.value_or(own_page_address.error()), "kavro://localhost/index.html");
+    EXPECT_EQ(own_page_address, "kavro://localhost/index.html");
     EXPECT_EQ(local_caller_address, "kavro://localhost/test.html");
 }
 
@@ -534,6 +545,110 @@ int closed_port() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
+}
+
+// A loopback port that takes connections and never answers on them, while the object lives.
+class SilentPort {
+  public:
+    SilentPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 16);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    ~SilentPort() { close(fd_); }
+    int port() const { return port_; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+// What the test below sees of its window while a navigation is pending.
+struct PendingWatch {
+    AppRun* run = nullptr;
+    std::optional<Window> window;
+    std::string address_while_pending;
+    std::string probe;
+    bool probing = false;
+};
+
+constexpr const char* kShownPage = "https://pages.example/start";
+constexpr const char* kPendingTarget = "https://app.kavro.ir/app/time-marvo?standalone=1";
+
+// Once the page is shown, the program navigates the window to the platform (as a reload of the start
+// address would).
+void on_shown_page_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& watch = *static_cast<PendingWatch*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (event != WEBKIT_LOAD_FINISHED || uri == nullptr || std::string_view(uri) != kShownPage) return;
+    EXPECT_TRUE(watch.window->navigate(kPendingTarget).has_value());
+}
+
+// WebKit names the target at once: then the window's address is read and the page shown calls.
+void on_pending_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& watch = *static_cast<PendingWatch*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (watch.probing || uri == nullptr || std::string_view(uri) != kPendingTarget) return;
+    watch.probing = true;
+    watch.address_while_pending = watch.window->current_address().value_or("failed");
+    webkit_web_view_evaluate_javascript(view, "probe()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The page writes the outcome of its call into its title.
+void on_probe_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& watch = *static_cast<PendingWatch*>(data);
+    const char* title = webkit_web_view_get_title(view);
+    if (title == nullptr || !std::string_view(title).starts_with("probe:") || !watch.probe.empty()) return;
+    watch.probe = title;
+    watch.run->finish();
+}
+
+// While a navigation to the platform is still pending, the page being left is still the one shown: its
+// address stays the window's address, and its calls get the rights of its own origin, not of the target's.
+TEST(Webview, APendingNavigationLendsNoRightsToThePageShown) {
+    AppRun run;
+    PendingWatch watch;
+    watch.run = &run;
+    SilentPort proxy;  // every request goes to it, so the navigation never gets an answer
+    int handled_calls = 0;
+    const char* page = R"(<script>
+        window.probe = () => window.__KAVRO_SHELL__.core.invoke("kavro_app_ready", {})
+            .then(() => "answered", (error) => String(error))
+            .then((outcome) => { document.title = "probe:" + outcome; });
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, kShownPage);
+            if (!window) return std::unexpected(window.error());
+            watch.window = *window;
+            WebKitWebView* view = window->core()->webview;
+            std::string proxy_uri = "http://127.0.0.1:" + std::to_string(proxy.port());
+            WebKitNetworkProxySettings* settings =
+                webkit_network_proxy_settings_new(proxy_uri.c_str(), nullptr);
+            webkit_website_data_manager_set_network_proxy_settings(
+                webkit_web_view_get_website_data_manager(view), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+            webkit_network_proxy_settings_free(settings);
+            g_signal_connect(view, "load-changed", G_CALLBACK(on_shown_page_loaded), &watch);
+            g_signal_connect(view, "notify::uri", G_CALLBACK(on_pending_uri), &watch);
+            g_signal_connect(view, "notify::title", G_CALLBACK(on_probe_title), &watch);
+            return {};
+        },
+        [&](PageCall& call, AppRun&) {
+            ++handled_calls;
+            call.responder.resolve(nullptr);
+            return true;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(watch.address_while_pending, kShownPage);
+    EXPECT_EQ(watch.probe, "probe:Command kavro_app_ready not allowed by ACL");
+    EXPECT_EQ(handled_calls, 0);
 }
 
 TEST(Webview, NavigationFailureHookGetsTheStatus) {
