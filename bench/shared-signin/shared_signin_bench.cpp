@@ -1,16 +1,15 @@
 // acquire_device_lock + release, uncontended (µs), and read of the shared record's text (ns) beside a plain
-// nlohmann::json::parse of the same text; prints the reader's time as a ratio of the plain parse.
+// nlohmann::json::parse of the same text; prints the other runs' times as ratios of the plain parse.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/record.h"
 
@@ -52,29 +51,6 @@ void json_parse(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (run.run_type == Run::RT_Iteration || mean)
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto plain = times_.find("json_parse");
-        const auto exact = times_.find("read_shared_record_text");
-        if (plain == times_.end() || exact == times_.end() || plain->second <= 0) return;
-        std::printf("\nread_shared_record_text / json_parse: %.2f (%.0f ns vs %.0f ns)\n",
-                    exact->second / plain->second, exact->second, plain->second);
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(lock_and_release)->Unit(benchmark::kMicrosecond);
@@ -83,7 +59,7 @@ BENCHMARK(json_parse)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kavro::bench::RatioReporter reporter("json_parse");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -67,12 +67,15 @@ Nanos wall_now() {
 bool is_stale(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return false;
-    const Nanos written = std::chrono::seconds(info.st_mtim.tv_sec) + Nanos(info.st_mtim.tv_nsec);
-    const Nanos now = wall_now();
-    return now > written && now - written > lock_stale_age;
+    return lock_file_is_stale(std::chrono::seconds(info.st_mtim.tv_sec) + Nanos(info.st_mtim.tv_nsec),
+                              wall_now());
 }
 
 }  // namespace
+
+bool lock_file_is_stale(std::chrono::nanoseconds written, std::chrono::nanoseconds now) {
+    return now > written && now - written > lock_stale_age;
+}
 
 std::expected<DeviceLock, LockFailure> acquire_device_lock(const fs::path& folder,
                                                            std::chrono::milliseconds timeout) {

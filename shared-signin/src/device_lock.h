@@ -47,6 +47,10 @@ struct LockFailure {
 inline constexpr auto lock_poll_interval = std::chrono::milliseconds(40);
 inline constexpr auto lock_stale_age = std::chrono::seconds(20);
 
+// Whether a lock file last written at written (time since the epoch on the wall clock) is stale at now: more
+// than 20 seconds old. Exactly 20 seconds is not stale, and neither is a time in the future.
+bool lock_file_is_stale(std::chrono::nanoseconds written, std::chrono::nanoseconds now);
+
 // Takes the lock, waiting up to timeout for a fresh lock held by someone else; a lock file last written more
 // than 20 seconds ago is taken over.
 std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::filesystem::path& folder,

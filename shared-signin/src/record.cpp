@@ -18,8 +18,8 @@ bool valid_record(const SharedRecord& record) {
            record.refresh_token.size() <= 4096 && is_token_text(record.refresh_token);
 }
 
-// An exact JSON reader for the record: it accepts what a strict JSON deserializer of the record's four typed
-// fields accepts, and refuses duplicates of known members instead of keeping the last.
+// An exact JSON reader for the record: strict JSON, the four typed fields (integers without fraction or
+// exponent), and a known member given twice refused instead of keeping the last.
 class RecordReader {
   public:
     explicit RecordReader(std::string_view text) : text_(text) {}
@@ -235,16 +235,15 @@ class RecordReader {
                 ++pos_;
             }
         }
-        if (!at_end() && (peek() == '.' || peek() == 'e' || peek() == 'E')) return false;
-        // A negative zero reads as a float, never as an integer.
-        if (negative && magnitude == 0) return false;
-        return true;
+        // Without fraction or exponent; "-0" is the integer 0 too.
+        return at_end() || (peek() != '.' && peek() != 'e' && peek() != 'E');
     }
 
     bool read_u8(std::uint8_t& value) {
         bool negative = false, overflow = false;
         std::uint64_t magnitude = 0;
-        if (!read_integer(negative, magnitude, overflow) || negative || overflow || magnitude > 255)
+        if (!read_integer(negative, magnitude, overflow) || (negative && magnitude != 0) || overflow ||
+            magnitude > 255)
             return false;
         value = static_cast<std::uint8_t>(magnitude);
         return true;

@@ -87,6 +87,18 @@ TEST(DeviceLock, GuardRemovesOnlyTheFileItCreated) {
     EXPECT_EQ(*platform::read_small_file(path), "4242");
 }
 
+TEST(DeviceLock, StaleMeansMoreThanTwentySecondsOld) {
+    const std::chrono::nanoseconds now = 1767139200s;
+    struct Case {
+        std::chrono::nanoseconds age;
+        bool stale;
+    };
+    const Case cases[] = {
+        {0s, false}, {19s, false}, {20s, false}, {20s + 100ns, true}, {20s + 1ns, true}, {-60s, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lock_file_is_stale(now - c.age, now), c.stale) << c.age.count();
+}
+
 TEST(DeviceLock, StaleFileIsTakenOverFreshOneIsNot) {
     TempFolder temp;
     const fs::path path = temp.path() / "device.lock";
