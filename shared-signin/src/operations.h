@@ -1,6 +1,7 @@
 // The operations that change the shared sign-in: mint, adopt, forget (sign-out), and the on/off switch.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -21,8 +22,12 @@ class SigninFailure {
     static SigninFailure busy() { return SigninFailure(Kind::busy, "busy"); }
     static SigninFailure refused() { return SigninFailure(Kind::refused, "refused"); }
     static SigninFailure no_vault() { return SigninFailure(Kind::no_vault, "no-vault"); }
-    // code: "bad-token", "bad-ticket", "unavailable" or "bad-reply"
-    static SigninFailure with_code(std::string_view code) { return SigninFailure(Kind::code, code); }
+    // code: "bad-token", "bad-ticket", "unavailable" or "bad-reply". Only a literal will do: the failure
+    // keeps a view of it.
+    template <std::size_t N>
+    static SigninFailure with_code(const char (&code)[N]) {
+        return SigninFailure(Kind::code, std::string_view(code, N - 1));
+    }
     static SigninFailure from(SigninNetError error);
 
     Kind kind() const { return kind_; }
@@ -37,7 +42,9 @@ class SigninFailure {
     std::string_view code_;  // always one of the fixed texts above
 };
 
-// Blocking flows; each writes its own log line.
+// Blocking flows; each writes its own log line. When not even a plain HTTP client can be made (see
+// new_signin_client), the flow ends by throwing std::runtime_error("Client::new() ..."): the blocking task
+// fails, and its caller answers "worker".
 std::expected<bool, SigninFailure> signin_mint_task(const std::filesystem::path& folder,
                                                     std::string_view access_token);
 std::expected<bool, SigninFailure> signin_adopt_task(const std::filesystem::path& folder,

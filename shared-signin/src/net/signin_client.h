@@ -71,7 +71,8 @@ class SigninClient {
 
 // The sign-in client: user agent "KavroDesktop-Signin/0.1.0", 4 s connect, 8 s to the reply's head, 8 s for
 // the body. When those settings cannot be applied, a plain client (30 s in all) is used instead. When not
-// even a handle can be made, throws std::runtime_error("Client::new() ...").
+// even a handle can be made, throws std::runtime_error("Client::new() ..."): the calling task's fatal end,
+// which the blocking-task boundary of the runtime and the command-line modes (exit code 101) catch.
 SigninClient new_signin_client();
 
 // The same settings against another base address (tests of the client alone).

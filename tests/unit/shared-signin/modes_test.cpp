@@ -33,6 +33,7 @@ class SigninModes : public ::testing::Test {
     void SetUp() override {
         if (!test::in_sandbox()) GTEST_SKIP() << "needs tests/e2e/sandbox/run";
         if (std::getenv("KAVRO_SANDBOX_NO_SECRETS") != nullptr) GTEST_SKIP() << "needs a Secret Service";
+        if (std::getenv("KAVRO_SANDBOX_NO_SERVER") != nullptr) GTEST_SKIP() << "needs the platform server";
         test::reset_server();
         ASSERT_TRUE(vault_delete(store));
     }
@@ -126,6 +127,27 @@ TEST_F(SigninModes, BothSwitchesOnlyAsk) {
 
     ModeRun signout = run({"--kavro-signout"});
     EXPECT_EQ(signout.out, "shared sign-in: signed out (record removed)\n");
+}
+
+class SigninModesNoServer : public SigninModes {
+  protected:
+    void SetUp() override {
+        if (std::getenv("KAVRO_SANDBOX_NO_SERVER") == nullptr) GTEST_SKIP() << "needs run --no-server";
+        ASSERT_TRUE(vault_delete(store));
+    }
+};
+
+TEST_F(SigninModesNoServer, PlatformUnreachableStillSignsOut) {
+    store_record();
+    ModeRun state = run({"--kavro-signin-state"});
+    EXPECT_EQ(state.out, "shared sign-in: signed in\n");
+    ModeRun signout = run({"--kavro-signout"});
+    EXPECT_EQ(signout.exit_code, 0);
+    EXPECT_EQ(signout.out, "shared sign-in: signed out (record removed)\n");
+    EXPECT_EQ(signout.err, "");
+    EXPECT_FALSE(*read_shared_record(store));
+    EXPECT_GT(read_signed_out_at(folder), 0);
+    EXPECT_FALSE(fs::exists(folder / "device.lock"));
 }
 
 class SigninModesNoVault : public SigninModes {
