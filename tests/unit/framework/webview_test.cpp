@@ -100,6 +100,15 @@ Result<Window> open_page(AppHandle app, std::string label, std::string html, std
     return window;
 }
 
+// The page in two windows, "main" and "kavro-battle-2", with the label as the fragment of the address.
+Status open_two_pages(AppHandle app, const char* page) {
+    for (const char* label : {"main", "kavro-battle-2"}) {
+        auto window = open_page(app, label, page, std::string(kPlatformPage) + "#" + label);
+        if (!window) return std::unexpected(window.error());
+    }
+    return {};
+}
+
 const json& payload_json(const PageCall& call) {
     return std::get<json>(call.payload);
 }
@@ -262,11 +271,8 @@ TEST(Webview, EventsReachTheListenersOfEveryWebview) {
     json progress = {{"received", 5}, {"total", 10}, {"percent", 50}};
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            for (const char* label : {"main", "kavro-battle-2"}) {
-                auto window = open_page(app, label, page, std::string(kPlatformPage) + "#" + label);
-                if (!window) return std::unexpected(window.error());
-            }
-            return {};
+            // Each page finds its label in its address's fragment.
+            return open_two_pages(app, page);
         },
         [&](PageCall& call, AppRun& self) {
             if (call.command == "kavro_app_ready") {
@@ -314,11 +320,8 @@ TEST(Webview, PagesEmitToOneTarget) {
     std::optional<Responder> main_waiting;
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            for (const char* label : {"main", "kavro-battle-2"}) {
-                auto window = open_page(app, label, page, std::string(kPlatformPage) + "#" + label);
-                if (!window) return std::unexpected(window.error());
-            }
-            return {};
+            // Each page finds its label in its address's fragment.
+            return open_two_pages(app, page);
         },
         [&](PageCall& call, AppRun& self) {
             if (call.command == "kavro_app_ready") {
