@@ -227,6 +227,8 @@ std::expected<nlohmann::json, SigninNetError> read_json_reply(const HttpReply& r
     if (reply.status == 401 || reply.status == 403) return std::unexpected(SigninNetError::refused);
     if (reply.status < 200 || reply.status > 299) return std::unexpected(SigninNetError::unavailable);
     if (!reply.body_complete) return std::unexpected(SigninNetError::bad_reply);
+    // Only white space may stand around the value; the parser below would skip a byte order mark.
+    if (reply.body.starts_with("\xEF\xBB\xBF")) return std::unexpected(SigninNetError::bad_reply);
     nlohmann::json value = nlohmann::json::parse(reply.body, nullptr, false);
     if (value.is_discarded()) return std::unexpected(SigninNetError::bad_reply);
     return value;

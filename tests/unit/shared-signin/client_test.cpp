@@ -60,6 +60,7 @@ TEST_F(SigninClientTest, TicketRepliesSortIntoKinds) {
         {200, R"(["0123456789abcdef"])", SigninNetError::bad_reply},
         {200, "<html>not json</html>", SigninNetError::bad_reply},
         {200, R"({"ticket":"0123456789abcdef"} x)", SigninNetError::bad_reply},
+        {200, "\xEF\xBB\xBF{\"ticket\":\"0123456789abcdef\"}", SigninNetError::bad_reply},  // byte order mark
         {204, "", SigninNetError::bad_reply},
         {401, R"({"ticket":"0123456789abcdef"})", SigninNetError::refused},
         {403, "", SigninNetError::refused},
