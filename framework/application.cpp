@@ -1,5 +1,8 @@
 #include "framework/application.h"
 
+#include <exception>
+#include <string>
+
 #include "framework/call_key.h"
 #include "framework/detail/core.h"
 
@@ -21,7 +24,13 @@ namespace {
 gboolean run_setup(gpointer data) {
     auto& core = *static_cast<detail::AppCore*>(data);
     if (core.setup) {
-        auto status = core.setup(AppHandle(core.shared_from_this()));
+        Status status;
+        try {
+            status = core.setup(AppHandle(core.shared_from_this()));
+        } catch (const std::exception& failure) {
+            // Nothing may unwind into the event loop; a hook that threw failed with its text.
+            status = std::unexpected(std::string(failure.what()));
+        }
         if (!status) {
             core.setup_failure = status.error();
             g_main_loop_quit(core.main_loop);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -743,11 +744,16 @@ TEST(Webview, ExitCodeAndSetupFailure) {
         EXPECT_FALSE(app.handle().request_exit(1));  // the loop is gone
         EXPECT_FALSE(app.handle().window("main").has_value());
     }
-    Application failing(*context, nullptr,
-                        [](AppHandle) -> Status { return std::unexpected(std::string("boom")); });
-    auto code = failing.run();
-    ASSERT_FALSE(code.has_value());
-    EXPECT_EQ(code.error(), "setup failed: boom");
+    const std::function<Status(AppHandle)> failing_setups[] = {
+        [](AppHandle) -> Status { return std::unexpected(std::string("boom")); },
+        [](AppHandle) -> Status { throw std::runtime_error("boom"); },
+    };
+    for (const auto& setup : failing_setups) {
+        Application failing(*context, nullptr, setup);
+        auto code = failing.run();
+        ASSERT_FALSE(code.has_value());
+        EXPECT_EQ(code.error(), "setup failed: boom");
+    }
 }
 
 }  // namespace
