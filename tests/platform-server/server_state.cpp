@@ -8,6 +8,16 @@
 
 namespace kavro::testserver {
 
+namespace {
+
+// One JSON value as a line of a log file in the state folder.
+void append_json_line(const std::filesystem::path& file, const nlohmann::json& value) {
+    std::ofstream(file, std::ios::app)
+        << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace
+
 ServerState::ServerState(std::filesystem::path state_dir) : state_dir_(std::move(state_dir)) {}
 
 void ServerState::record(const httplib::Request& request, int port) {
@@ -30,8 +40,7 @@ void ServerState::record(const httplib::Request& request, int port) {
                             {"headers", headers},       {"body", request.body}, {"port", port}};
     std::lock_guard lock(mutex_);
     records_.push_back(entry);
-    std::ofstream(state_dir_ / "requests.jsonl", std::ios::app)
-        << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    append_json_line(state_dir_ / "requests.jsonl", entry);
 }
 
 nlohmann::json ServerState::records() const {
@@ -53,9 +62,8 @@ std::optional<CannedReply> ServerState::reply_for(const std::string& path) const
 
 void ServerState::add_report(nlohmann::json report) {
     std::lock_guard lock(mutex_);
-    reports_.push_back(report);
-    std::ofstream(state_dir_ / "reports.jsonl", std::ios::app)
-        << report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    append_json_line(state_dir_ / "reports.jsonl", report);
+    reports_.push_back(std::move(report));
 }
 
 nlohmann::json ServerState::reports() const {
