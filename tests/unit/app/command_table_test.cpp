@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "src/main/dispatch.h"
 
 namespace kavro::app {
 namespace {
@@ -61,6 +64,32 @@ TEST(MatchCommand, RefusesNearMisses) {
              "", "zivo_devtools", "zivo_set_options", "zivo_private_window", "plugin:event|listen",
              std::string_view{"kavro_gate_open\0", 16}}) {
         EXPECT_FALSE(match_command(miss).has_value()) << miss;
+    }
+}
+
+// The gate and ready commands are taken and answered before the dispatch returns (here with the failure of a
+// call that has no calling window); every other name is left to the framework, unanswered, until its command
+// is built.
+TEST(CommandDispatch, TakesTheBuiltCommandsAndAnswersThemAtOnce) {
+    for (std::string_view name : names) {
+        std::optional<framework::CommandResult> answer;
+        framework::PageCall call{
+            std::string(name),
+            nlohmann::json::object(),
+            std::nullopt,
+            "main",
+            framework::AppHandle(nullptr),
+            framework::Responder([&](framework::CommandResult r) { answer = std::move(r); })};
+        const bool built =
+            name == "kavro_gate_open" || name == "kavro_gate_show" || name == "kavro_app_ready";
+        EXPECT_EQ(command_dispatch(call), built) << name;
+        if (built) {
+            ASSERT_TRUE(answer.has_value()) << name;
+            EXPECT_EQ(*answer, framework::CommandResult(std::unexpected(
+                                   std::string("the calling webview is not the webview of a window"))));
+        } else {
+            EXPECT_TRUE(call.responder.can_answer()) << name;
+        }
     }
 }
 
