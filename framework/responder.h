@@ -15,8 +15,8 @@ inline constexpr const char* kUnansweredText = "the command ended without an ans
 
 // Owned by the command until it answers. Answers exactly once, from any thread: the first resolve, reject or
 // answer goes to the page and later ones do nothing (they return false). A responder destroyed, or given
-// another by assignment, without an answer rejects the page's promise with kUnansweredText, so no call is left
-// hanging; moving it hands the one answer on.
+// another by assignment, without an answer rejects the page's promise with kUnansweredText, so no call is
+// left hanging; moving it hands the one answer on.
 class Responder {
   public:
     // Receives the one answer; called exactly once, on the thread that answers.
