@@ -119,11 +119,4 @@ std::expected<bool, SigninFailure> signout_shared(SigninStore& store) {
     return removed;
 }
 
-std::expected<bool, std::string> vault_forget_blocking() {
-    if (!shared_signin_enabled()) return false;
-    auto result = signin_forget_task(shared_signin_dir());
-    if (!result) return std::unexpected(std::string(result.error().code()));
-    return *result;
-}
-
 }  // namespace kavro::signin

@@ -55,9 +55,4 @@ std::expected<bool, SigninFailure> signin_forget_task(const std::filesystem::pat
 // a valid record was removed; fails only with busy or no-vault. Writes no log line.
 std::expected<bool, SigninFailure> signout_shared(SigninStore& store);
 
-// The blocking body of the forget operation: false at once when shared sign-in is off, else
-// signin_forget_task on the shared folder, its failure as its code text. The asynchronous wrapper runs this
-// on the blocking pool and answers "worker" when it does not complete.
-std::expected<bool, std::string> vault_forget_blocking();
-
 }  // namespace kavro::signin

@@ -191,21 +191,5 @@ TEST_F(SigninFlowTest, MarkerAlwaysGrows) {
     EXPECT_EQ(read_signed_out_at(folder), INT64_MAX);
 }
 
-TEST_F(SigninFlowTest, ForgetOperationRespectsTheSwitch) {
-    ScopedEnv dir("KAVRO_SIGNIN_DIR", folder.string());
-    store_record("u1", token16);
-    {
-        ScopedEnv off("KAVRO_SHARED_SIGNIN", " 0 ");
-        const auto run11 = logged([&] { return vault_forget_blocking(); });
-        EXPECT_EQ(run11.log, "");
-        EXPECT_FALSE(*run11.result);
-        EXPECT_TRUE(stored());
-        EXPECT_FALSE(fs::exists(folder));
-    }
-    const auto run12 = logged([&] { return vault_forget_blocking(); });
-    EXPECT_EQ(run12.log, "[kavro-signin] forget: record removed\n");
-    EXPECT_TRUE(*run12.result);
-}
-
 }  // namespace
 }  // namespace kavro::signin
