@@ -2,11 +2,11 @@
 // check's time as a ratio of the look-up's.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "manifest/application_context.h"
 
 namespace {
@@ -52,34 +52,6 @@ void authorize(benchmark::State& state, const char* command, const char* window,
     }
 }
 
-// Keeps each run's time per iteration so the ratios can be printed after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, the mean stands for the run.
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (run.run_type == Run::RT_Iteration || mean)
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto baseline = times_.find("map_lookup");
-        if (baseline == times_.end() || baseline->second <= 0) return;
-        std::printf("\nratio to map_lookup (%.1f ns):\n", baseline->second);
-        for (const auto& [name, time] : times_) {
-            if (name != baseline->first)
-                std::printf("  %-48s %6.2f\n", name.c_str(), time / baseline->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(map_lookup);
@@ -91,7 +63,7 @@ BENCHMARK_CAPTURE(authorize, refused_unknown_name, "plugin:window|set_size", "ma
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kavro::bench::RatioReporter reporter("map_lookup");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
