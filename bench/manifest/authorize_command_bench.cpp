@@ -2,6 +2,8 @@
 // check's time as a ratio of the look-up's.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
