@@ -29,9 +29,6 @@ Result<float> speech_rate(const PageCall& call, std::string_view key);
 
 // The window of the calling webview, when that webview is its window's one webview.
 Result<Window> calling_window(const PageCall& call);
-inline AppHandle application(const PageCall& call) {
-    return call.app;
-}
 
 // The failure text for a managed type that is not registered, naming the command's parameter `field`.
 std::string state_not_managed_text(std::string_view field, std::string_view command);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,12 +13,21 @@
 #include "framework/app_handle.h"
 #include "framework/responder.h"
 #include "framework/window.h"
+#include "platform/url/url.h"
 
 namespace kavro::framework {
 
 // Raw bytes, when the page passed a Uint8Array or an ArrayBuffer instead of arguments.
 using BytesPayload = std::vector<std::uint8_t>;
 using Payload = std::variant<nlohmann::json, BytesPayload>;
+
+// Who made the call, as the gate saw and allowed it: commands read this instead of asking the window again,
+// so a task never sees another address than the one the gate authorized.
+struct Caller {
+    std::string label;                        // the calling window's label
+    std::shared_ptr<const url::Url> address;  // the document the calling webview showed; never null
+    bool local = false;                       // true for the application's own origin
+};
 
 // Accepting a call means taking all of it: move the call (or at least its responder) out of the handler's
 // argument and answer through the responder once.
@@ -26,7 +36,7 @@ struct PageCall {
     Payload payload;
     // The window whose webview made the call; empty when the calling webview is not its window's one webview.
     std::optional<Window> window;
-    std::string webview_label;
+    Caller caller;
     AppHandle app;
     Responder responder;
 };

@@ -1,26 +1,18 @@
-// Page calls: one script message handler with reply per webview, the call key, the gate, the built-in
-// commands and the program's handler.
+// The WebKit transport of page calls: one script message handler with reply per webview. The gate decides
+// (framework/gate.h); this file reads the message, answers through WebKit's reply and runs the built-in
+// event commands.
 #include <jsc/jsc.h>
 
-#include "framework/call_key.h"
 #include "framework/detail/core.h"
 #include "framework/events.h"
+#include "framework/gate.h"
 #include "framework/uri_scheme.h"
-#include "manifest/capability.h"
 
 namespace kavro::framework::detail {
 
 namespace {
 
 constexpr const char* kMessageHandler = "kavro";
-
-std::string not_allowed_text(std::string_view command) {
-    return "Command " + std::string(command) + " not allowed by ACL";
-}
-
-std::string not_found_text(std::string_view command) {
-    return "Command " + std::string(command) + " not found";
-}
 
 // Answers the page on the event-loop thread. JSC values are made in the context of the incoming message.
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result) {
@@ -87,31 +79,21 @@ Result<Payload> read_payload(JSCValue* message) {
     return Payload(std::move(bytes));
 }
 
-bool caller_allowed(const AppCore& app, const WindowCore& window, std::string_view command) {
-    if (window.webview == nullptr) return false;
-    std::string shown;
-    {
-        std::lock_guard lock(window.address_mutex);
-        shown = window.address;
-    }
-    auto address = url::parse(shown);
-    if (!address) return false;
-    auto caller =
-        is_own_origin(*address) ? manifest::PageCaller::local() : manifest::PageCaller::remote(*address);
-    return !manifest::authorize_command(app.context.capabilities, command, window.label, window.label, caller)
-                .empty();
-}
-
 void handle_call(AppCore& app, WindowCore& window, JSCValue* message, Responder responder) {
     if (!jsc_value_is_object(message)) {
         responder.reject(not_allowed_text(""));
         return;
     }
     std::string command = string_property(message, "cmd").value_or("");
-    // Only the top frame's page API holds the key: calls from any other frame are refused.
     auto key = string_property(message, "key");
-    if (!key || !call_key_matches(app.call_key, *key) || !caller_allowed(app, window, command)) {
-        responder.reject(not_allowed_text(command));
+    CallAtGate at_gate{command, key ? std::optional<std::string_view>(*key) : std::nullopt, window.label, nullptr};
+    if (window.webview != nullptr) {
+        std::lock_guard lock(window.address_mutex);
+        at_gate.address = window.parsed_address;
+    }
+    auto caller = admit_call(app.context, app.call_key, at_gate);
+    if (!caller) {
+        responder.reject(std::move(caller.error()));
         return;
     }
     auto payload = read_payload(message);
@@ -123,21 +105,9 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* message, Responder 
         responder.answer(run_event_command(app, window, command, *payload));
         return;
     }
-    PageCall call{command,
-                  std::move(*payload),
-                  Window(window.shared_from_this()),
-                  window.label,
-                  AppHandle(app.shared_from_this()),
-                  std::move(responder)};
-    bool taken = false;
-    try {
-        taken = app.handler && app.handler(call);
-    } catch (const std::exception& failure) {
-        // Nothing may unwind into WebKit's signal emission; a command that threw answers with its failure.
-        call.responder.reject(failure.what());
-        return;
-    }
-    if (!taken) call.responder.reject(not_found_text(command));
+    PageCall call{std::move(command),        std::move(*payload),        Window(window.shared_from_this()),
+                  std::move(*caller),        AppHandle(app.shared_from_this()), std::move(responder)};
+    hand_to_program(app.handler, call);
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -151,7 +121,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-void connect_page_calls(AppCore& /*app*/, WindowCore& window, WebKitUserContentManager* content) {
+void connect_page_calls(WindowCore& window, WebKitUserContentManager* content) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &window);

@@ -126,11 +126,12 @@ Result<std::string> Window::current_address() const {
 }
 
 Result<url::Url> Window::current_url() const {
-    auto address = current_address();
-    if (!address) return std::unexpected(address.error());
-    auto parsed = url::parse(*address);
-    if (!parsed) return std::unexpected("the webview's address is not a URL: " + *address);
-    return std::move(*parsed);
+    if (!core_->open.load()) return std::unexpected(std::string(detail::kClosedText));
+    std::lock_guard lock(core_->address_mutex);
+    if (core_->parsed_address == nullptr) {
+        return std::unexpected("the webview's address is not a URL: " + core_->address);
+    }
+    return *core_->parsed_address;
 }
 
 namespace {

@@ -51,11 +51,9 @@ gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-bool same_origin(const std::string& a, const std::string& b) {
-    auto first = url::parse(a);
-    auto second = url::parse(b);
-    return first && second && first->scheme == second->scheme && first->host == second->host &&
-           first->port == second->port;
+bool same_origin(const url::Url* first, const url::Url& second) {
+    return first != nullptr && first->scheme == second.scheme && first->host == second.host &&
+           first->port == second.port;
 }
 
 // The window's address is that of the document it shows. WebKit names a requested navigation's target as the
@@ -65,9 +63,14 @@ void on_uri_changed(GObject*, GParamSpec*, gpointer data) {
     auto& window = core_of(data);
     if (window.webview == nullptr) return;
     const char* uri = webkit_web_view_get_uri(window.webview);
-    std::string address = uri != nullptr ? uri : "";
-    std::lock_guard lock(window.address_mutex);
-    if (same_origin(window.address, address)) window.address = std::move(address);
+    auto address = url::parse(uri != nullptr ? uri : "");
+    if (!address) return;
+    std::shared_ptr<const url::Url> shown;
+    {
+        std::lock_guard lock(window.address_mutex);
+        shown = window.parsed_address;
+    }
+    if (same_origin(shown.get(), *address)) set_shown_address(window, uri);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -76,8 +79,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         // A new document has none of the old one's listeners.
         window.listeners.clear();
         const char* uri = webkit_web_view_get_uri(view);
-        std::lock_guard lock(window.address_mutex);
-        window.address = uri != nullptr ? uri : "";
+        set_shown_address(window, uri != nullptr ? uri : "");
     }
     if (event == WEBKIT_LOAD_STARTED) window.tls_failure_status.reset();
 }
@@ -124,6 +126,15 @@ std::string first_address(const std::string& url) {
 
 }  // namespace
 
+void set_shown_address(WindowCore& window, std::string address) {
+    auto parsed = url::parse(address);
+    std::shared_ptr<const url::Url> shared =
+        parsed ? std::make_shared<const url::Url>(std::move(*parsed)) : nullptr;
+    std::lock_guard lock(window.address_mutex);
+    window.address = std::move(address);
+    window.parsed_address = std::move(shared);
+}
+
 Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     if (builder.label.empty()) return std::unexpected(std::string("a window needs a label"));
     auto core = std::make_shared<WindowCore>();
@@ -146,7 +157,7 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     keep_core(window, core);
     keep_core(webview, core);
     keep_core(content, core);
-    connect_page_calls(app, *core, content);
+    connect_page_calls(*core, content);
     g_object_unref(content);  // the webview holds it
 
     gtk_window_set_title(window, builder.title.c_str());

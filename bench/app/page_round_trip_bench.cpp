@@ -9,8 +9,8 @@
 #include "framework/application.h"
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
+#include "framework/gate.h"
 #include "manifest/application_context.h"
-#include "manifest/capability.h"
 #include "src/main/dispatch.h"
 #include "src/main/start_address.h"
 
@@ -86,26 +86,31 @@ void BM_AtOnceCommandAgainstRawRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_AtOnceCommandAgainstRawRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The native work of one call: the webview's address, the capability check and the dispatch with its answer.
+// The native work of one call: the gate (key, capability tables, caller) and the dispatch with its answer.
 void BM_GateAndDispatch(benchmark::State& state) {
-    const auto& capabilities = running_app->context().capabilities;
-    const std::string label = bench_window->label();
+    const auto& core = *running_app->core();
+    const auto& window = *bench_window->core();
     for (auto _ : state) {
-        auto address = bench_window->current_url();
-        const bool allowed =
-            address && !kavro::manifest::authorize_command(capabilities, "kavro_app_ready", label, label,
-                                                           kavro::manifest::PageCaller::remote(*address))
-                            .empty();
+        kavro::framework::CallAtGate at_gate{"kavro_app_ready", core.call_key, window.label, nullptr};
+        {
+            std::lock_guard lock(window.address_mutex);
+            at_gate.address = window.parsed_address;
+        }
+        auto caller = kavro::framework::admit_call(core.context, core.call_key, at_gate);
+        if (!caller) {
+            state.SkipWithError("the gate refused the call");
+            return;
+        }
         bool answered = false;
         kavro::framework::PageCall call{"kavro_app_ready",
                                         nlohmann::json::object(),
                                         bench_window,
-                                        label,
+                                        std::move(*caller),
                                         *running_app,
                                         kavro::framework::Responder([&](kavro::framework::CommandResult r) {
                                             answered = r.has_value();
                                         })};
-        const bool handled = allowed && kavro::app::command_dispatch(call);
+        const bool handled = kavro::app::command_dispatch(call);
         benchmark::DoNotOptimize(handled);
         if (!handled || !answered) {
             state.SkipWithError("the call was not answered");

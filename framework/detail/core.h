@@ -46,6 +46,7 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
     std::atomic<bool> open{true};
     mutable std::mutex address_mutex;
     std::string address;  // of the document the webview shows, kept up to date on the loop thread
+    std::shared_ptr<const url::Url> parsed_address;  // the same, parsed once; null when it is not a URL
 };
 
 struct AppCore : std::enable_shared_from_this<AppCore> {
@@ -72,12 +73,15 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
     std::optional<std::string> setup_failure;
 };
 
+// Sets the shown document's address and its parsed form together. Event-loop thread.
+void set_shown_address(WindowCore& window, std::string address);
+
 // Runs op with the open window on the event-loop thread; fails when the window is closed or the loop is gone.
 Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status(WindowCore&)> op);
 
 // Event-loop thread only.
 Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder);
-void connect_page_calls(AppCore& app, WindowCore& window, WebKitUserContentManager* content);
+void connect_page_calls(WindowCore& window, WebKitUserContentManager* content);
 void deliver_event(WindowCore& window, std::string_view event, const nlohmann::json& payload);
 void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
                   const nlohmann::json& payload);

@@ -8,7 +8,7 @@ namespace kavro::app {
 framework::CommandResult kavro_gate_open(const framework::PageCall& call) {
     auto window = framework::args::calling_window(call);
     if (!window) return std::unexpected(window.error());
-    if (!is_own_page(*window)) return std::unexpected("gate: not the application's own page");
+    if (!is_own_page(call)) return std::unexpected("gate: not the application's own page");
     if (auto shown = window->show(); !shown) return std::unexpected(shown.error());
     return nullptr;
 }
@@ -20,7 +20,7 @@ framework::CommandResult kavro_gate_show(const framework::PageCall& call) {
 framework::CommandResult kavro_app_ready(const framework::PageCall& call) {
     auto window = framework::args::calling_window(call);
     if (!window) return std::unexpected(window.error());
-    if (!is_own_page(*window)) return std::unexpected("ready: not the application's own page");
+    if (!is_own_page(call)) return std::unexpected("ready: not the application's own page");
     return nullptr;
 }
 

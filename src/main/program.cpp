@@ -1,5 +1,7 @@
 #include "src/main/program.h"
 
+#include <optional>
+
 #include "framework/application.h"
 #include "src/main/application_title.h"
 #include "src/main/dispatch.h"
@@ -17,10 +19,17 @@ int run_shell(manifest::ApplicationContext context, std::span<const std::string>
 
     std::string start_address = choose_start_address(args);
     SetupInput input{application_title(), std::move(start_address)};
-    framework::Application shell(
-        std::move(context), command_dispatch,
-        [input = std::move(input)](framework::AppHandle app) { return start_setup(std::move(app), input); });
+    // A fatal message of the hook is printed once the loop has ended, never from inside a GLib callback.
+    std::optional<std::string> fatal_message;
+    framework::Application shell(std::move(context), command_dispatch,
+                                 [&fatal_message, input = std::move(input)](framework::AppHandle app) {
+                                     auto done = start_setup(std::move(app), input);
+                                     if (done) return framework::Status{};
+                                     if (done.error().fatal) fatal_message = done.error().text;
+                                     return framework::Status(std::unexpected(done.error().text));
+                                 });
     auto exit_code = shell.run();
+    if (fatal_message) fatal(*fatal_message);
     if (!exit_code) fatal("error while running kavro desktop shell: " + exit_code.error());
     return *exit_code;
 }

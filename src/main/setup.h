@@ -1,6 +1,7 @@
 // The setup hook: runs once when the event loop is ready, before any window exists.
 #pragma once
 
+#include <expected>
 #include <string>
 
 #include "framework/app_handle.h"
@@ -14,12 +15,19 @@ struct SetupInput {
     std::string start_address;  // the Start address, as typed when it came from the command line
 };
 
-// Registers the download slots, opens the main window on the first address with the main window script.
-// Fails only when the main window cannot be created.
-framework::Status start_setup(framework::AppHandle app, SetupInput input);
+// Why the hook stopped: a failure of the shell (the main window could not be created), or a fatal message
+// that start-up prints once the event loop has ended.
+struct SetupFailure {
+    std::string text;
+    bool fatal = false;
+};
+
+// Registers the download slots, runs the hand-off, opens the main window on the first address with the main
+// window script, and attaches the offline page and the sign-out watcher.
+std::expected<void, SetupFailure> start_setup(framework::AppHandle app, SetupInput input);
 
 // The main window's first page: a web address as the URL parser writes it, else the program's own page.
-// An address that begins with "http" but does not parse stops the program.
-std::string main_window_first_page(const std::string& first_address);
+// An address that begins with "http" but does not parse gives the fatal message "invalid start address".
+std::expected<std::string, SetupFailure> main_window_first_page(const std::string& first_address);
 
 }  // namespace kavro::app

@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/url/url.h"
+
 namespace kavro::app {
 
 // Platform web origin, panel path and query, fixed at build time.
 std::string built_in_start_address();
+
+// The same, parsed once for the whole run; null if it does not parse.
+const url::Url* built_in_start_url();
 
 // args holds every command-line argument, the program path first. Only args[1] is looked at; it is kept
 // exactly as typed when it is https on the built-in address's host, else the built-in address is used.

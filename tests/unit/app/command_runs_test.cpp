@@ -43,7 +43,7 @@ TEST(CommandRuns, TasksAnswerOnceEachInTheOrderTheyEnd) {
     auto release_first = second_answered.get_future().share();
 
     const auto call = [&](std::string name) {
-        return framework::PageCall{name,         nlohmann::json::object(),   std::nullopt, "main",
+        return framework::PageCall{name,         nlohmann::json::object(),   std::nullopt, {},
                                    app.handle(), answers.responder_for(name)};
     };
     // The first task waits on the blocking pool until the second has answered.
@@ -73,7 +73,7 @@ TEST(CommandRuns, AtOnceAnswersBeforeReturning) {
     ASSERT_TRUE(context.has_value());
     framework::Application app(std::move(*context), nullptr, nullptr);
     Answers answers;
-    framework::PageCall call{"now",        nlohmann::json::object(),    std::nullopt, "main",
+    framework::PageCall call{"now",        nlohmann::json::object(),    std::nullopt, {},
                              app.handle(), answers.responder_for("now")};
     EXPECT_TRUE(
         run_at_once(call, [](const framework::PageCall&) -> framework::CommandResult { return nullptr; }));

@@ -5,10 +5,8 @@
 namespace kavro::app {
 namespace {
 
-framework::Result<url::Url> address(const char* text) {
-    auto parsed = url::parse(text);
-    if (!parsed) return std::unexpected(std::string{"unparsable test address"});
-    return *parsed;
+std::optional<url::Url> address(const char* text) {
+    return url::parse(text);
 }
 
 TEST(IsOwnPage, WantsTheMainWindowOnHttpsAtThePlatformHost) {
@@ -32,9 +30,11 @@ TEST(IsOwnPage, WantsTheMainWindowOnHttpsAtThePlatformHost) {
         {"main ", "https://app.kavro.ir/app/time-marvo", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(is_own_page_address(c.label, address(c.address)), c.own) << c.label << ' ' << c.address;
+        const auto parsed = address(c.address);
+        ASSERT_TRUE(parsed.has_value()) << c.address;
+        EXPECT_EQ(is_own_page_address(c.label, &*parsed), c.own) << c.label << ' ' << c.address;
     }
-    EXPECT_FALSE(is_own_page_address("main", std::unexpected(std::string{"the window is closed"})));
+    EXPECT_FALSE(is_own_page_address("main", nullptr));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using nlohmann::json;
 
 // A call whose app handle is never touched by the decoders below (except `managed`).
 PageCall call_with(Payload payload, std::string command = "cmd_x") {
-    return PageCall{std::move(command), std::move(payload), std::nullopt, "main",
+    return PageCall{std::move(command), std::move(payload), std::nullopt, {},
                     AppHandle(nullptr), Responder()};
 }
 
