@@ -80,9 +80,32 @@ void ServerState::reset() {
     std::ofstream(state_dir_ / "reports.jsonl", std::ios::trunc);
 }
 
+std::string decode_base64_text(const std::string& text) {
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') value = c - '0' + 52;
+        else if (c == '+') value = 62;
+        else if (c == '/') value = 63;
+        if (value < 0) continue;
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
 void send_canned(const CannedReply& reply, httplib::Response& response) {
     if (reply.head_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.head_delay_ms));
     response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     if (reply.body_delay_ms <= 0) {
         if (!reply.body.empty() || reply.status != 204) response.set_content(reply.body, reply.content_type);
         return;

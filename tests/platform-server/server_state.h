@@ -21,6 +21,7 @@ struct CannedReply {
     std::string content_type = "application/json";
     int head_delay_ms = 0;  // before status and headers
     int body_delay_ms = 0;  // after the first half of the body
+    std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
 };
 
 class ServerState {
@@ -49,12 +50,15 @@ class ServerState {
     std::map<std::string, CannedReply> replies_;
 };
 
+// Standard base64 (white space skipped, padding optional) to bytes; for test bodies only.
+std::string decode_base64_text(const std::string& text);
+
 // Sends reply (with its delays) as the response.
 void send_canned(const CannedReply& reply, httplib::Response& response);
 
 void add_signin_routes(httplib::Server& server, ServerState& state, int port);
 void add_control_routes(httplib::Server& server, ServerState& state);
-// Test pages of the panel; their own file.
+// Test pages of the panel, and any GET path a test gave a reply with "/__test/reply"; their own file.
 void add_panel_routes(httplib::Server& server, ServerState& state, int port);
 
 }  // namespace kavro::testserver

@@ -43,8 +43,8 @@ void add_control_routes(httplib::Server& server, ServerState& state) {
         state.reset();
         response.status = 204;
     });
-    // {"path": "/api/...", "status": 200, "body": "...", "content_type": "...", "head_delay_ms": 0,
-    //  "body_delay_ms": 0}
+    // {"path": "/api/...", "status": 200, "body": "...", "body_base64": "...", "content_type": "...",
+    //  "head_delay_ms": 0, "body_delay_ms": 0, "headers": {"name": "value"}}
     server.Post("/__test/reply", [&state](const httplib::Request& request, httplib::Response& response) {
         const auto spec = nlohmann::json::parse(request.body, nullptr, false);
         if (!spec.is_object() || !spec.contains("path") || !spec["path"].is_string()) {
@@ -54,7 +54,14 @@ void add_control_routes(httplib::Server& server, ServerState& state) {
         }
         CannedReply reply;
         reply.status = spec.value("status", 200);
-        reply.body = spec.value("body", std::string());
+        reply.body = spec.contains("body_base64")
+                         ? decode_base64_text(spec.value("body_base64", std::string()))
+                         : spec.value("body", std::string());
+        if (spec.contains("headers") && spec["headers"].is_object()) {
+            for (const auto& [name, value] : spec["headers"].items()) {
+                if (value.is_string()) reply.headers.emplace_back(name, value.get<std::string>());
+            }
+        }
         reply.content_type = spec.value("content_type", std::string("application/json"));
         reply.head_delay_ms = spec.value("head_delay_ms", 0);
         reply.body_delay_ms = spec.value("body_delay_ms", 0);

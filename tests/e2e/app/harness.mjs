@@ -72,3 +72,34 @@ export async function screenshot(name) {
   });
   return file;
 }
+
+// Tells the stand-in server how to answer a path from now on (see tests/platform-server/README.md): a GET of
+// any path with a reply set serves it, on every port, plain http included. `spec` holds "path" and any of
+// "status", "body", "body_base64", "content_type", "headers", "head_delay_ms", "body_delay_ms".
+export async function setReply(spec) {
+  const response = await fetch("https://app.kavro.ir/__test/reply", {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(spec),
+  });
+  if (response.status !== 204) throw new Error(`setReply ${spec.path}: ${response.status}`);
+}
+
+// Serves `script` inside a small HTML page at `path`; the page has the panel pages' call() and report().
+export function setPage(path, script, { title = "test page", body = "" } = {}) {
+  return setReply({ path, content_type: "text/html; charset=utf-8", body: testPage(title, body, script) });
+}
+
+export function testPage(title, body, script) {
+  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body>${body}<script>
+const shell = window.__KAVRO_SHELL__;
+async function call(cmd, args) {
+  try { return { ok: true, value: await shell.core.invoke(cmd, args) }; }
+  catch (error) { return { ok: false, error: String(error) }; }
+}
+function report(body) {
+  return fetch("/__report", { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+}
+${script}
+</script></body></html>`;
+}
