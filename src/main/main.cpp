@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "manifest/application_context.h"
-#include "src/main/fatal.h"
+#include "platform/fatal.h"
 #include "src/main/program.h"
 #include "src/main/signin_switch.h"
 #include "src/main/stack_thread.h"
@@ -29,12 +29,12 @@ kavro::manifest::ApplicationContext build_context() {
     std::optional<ContextResult> built;
     if (!kavro::app::run_on_thread_with_stack(kavro::app::context_thread_stack_bytes,
                                               [&] { built.emplace(context_creation_thread()); })) {
-        kavro::app::fatal("unable to create thread with 8MiB stack");
+        kavro::platform::fatal("unable to create thread with 8MiB stack");
     }
     if (!built->has_value()) {
         std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
                      built->error().c_str());
-        std::exit(kavro::app::fatal_exit_code);
+        std::exit(kavro::platform::fatal_exit_code);
     }
     return std::move(**built);
 }

@@ -6,7 +6,7 @@
 #include "src/main/application_title.h"
 #include "src/main/dispatch.h"
 #include "src/main/env_flag.h"
-#include "src/main/fatal.h"
+#include "platform/fatal.h"
 #include "src/main/setup.h"
 #include "src/main/start_address.h"
 
@@ -29,8 +29,8 @@ int run_shell(manifest::ApplicationContext context, std::span<const std::string>
                                      return framework::Status(std::unexpected(done.error().text));
                                  });
     auto exit_code = shell.run();
-    if (fatal_message) fatal(*fatal_message);
-    if (!exit_code) fatal("error while running kavro desktop shell: " + exit_code.error());
+    if (fatal_message) platform::fatal(*fatal_message);
+    if (!exit_code) platform::fatal("error while running kavro desktop shell: " + exit_code.error());
     return *exit_code;
 }
 

@@ -12,7 +12,7 @@
 #include "shared-signin/src/folder.h"
 #include "shared-signin/src/operations.h"
 #include "shared-signin/src/store.h"
-#include "src/main/fatal.h"
+#include "platform/fatal.h"
 
 namespace kavro::signin {
 
@@ -34,7 +34,7 @@ SigninStore mode_store() {
         return SigninStore{std::move(names.service), std::move(names.user), std::move(folder),
                            std::chrono::seconds(3), std::move(client)};
     } catch (const std::exception& error) {
-        app::fatal(error.what());
+        platform::fatal(error.what());
     }
 }
 

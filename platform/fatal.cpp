@@ -1,10 +1,10 @@
-#include "src/main/fatal.h"
+#include "platform/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace kavro::app {
+namespace kavro::platform {
 
 void fatal(std::string_view message) {
     std::string line{message};
@@ -14,4 +14,4 @@ void fatal(std::string_view message) {
     std::exit(fatal_exit_code);
 }
 
-}  // namespace kavro::app
+}  // namespace kavro::platform
