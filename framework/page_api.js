@@ -9,12 +9,14 @@
   const channel = window.webkit.messageHandlers.kavro;
   const post = channel.postMessage.bind(channel);
 
-  // Raw bytes (a Uint8Array or an ArrayBuffer) travel as an array of numbers marked raw: WebKit would turn a
-  // typed array into a plain object on its way to the native side.
+  // A call travels as one JSON text each way: WebKit then carries a single string instead of converting
+  // every value of the arguments and of the answer. Raw bytes (a Uint8Array or an ArrayBuffer) travel as an
+  // array of numbers marked raw.
   function message(cmd, args) {
     if (args instanceof ArrayBuffer) args = new Uint8Array(args);
-    if (args instanceof Uint8Array) return { key: callKey, cmd: String(cmd), payload: Array.from(args), raw: true };
-    return { key: callKey, cmd: String(cmd), payload: args === undefined ? {} : args };
+    const raw = args instanceof Uint8Array;
+    const payload = raw ? Array.from(args) : args === undefined ? {} : args;
+    return JSON.stringify({ key: callKey, cmd: String(cmd), raw, payload });
   }
 
   function failureText(failure) {
@@ -27,12 +29,13 @@
     try {
       sent = post(message(cmd, args));
     } catch (failure) {
-      return Promise.reject(failureText(failure));  // arguments WebKit cannot carry
+      return Promise.reject(failureText(failure));  // arguments JSON cannot carry
     }
     return sent.then(
-      (reply) => {
-        if (reply && reply.ok === true) return reply.value;
-        throw reply && typeof reply.error === "string" ? reply.error : String(reply);
+      (text) => {
+        const reply = JSON.parse(text);
+        if (reply.ok === true) return reply.value;
+        throw typeof reply.error === "string" ? reply.error : String(reply.error);
       },
       (failure) => {
         throw failureText(failure);

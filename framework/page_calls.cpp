@@ -14,12 +14,13 @@ namespace {
 
 constexpr const char* kMessageHandler = "kavro";
 
-// Answers the page on the event-loop thread. JSC values are made in the context of the incoming message.
+// Answers the page on the event-loop thread with the envelope as one JSON text, which the page API parses.
+// JSC values are made in the context of the incoming message.
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result) {
     nlohmann::json envelope = result ? nlohmann::json{{"ok", true}, {"value", *result}}
                                      : nlohmann::json{{"ok", false}, {"error", result.error()}};
     std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
@@ -40,36 +41,23 @@ Responder make_responder(const std::shared_ptr<LoopDispatcher>& loop, WebKitScri
     });
 }
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(value)) {
-        char* chars = jsc_value_to_string(value);
-        text = chars;
-        g_free(chars);
-    }
-    g_object_unref(value);
-    return text;
+std::optional<std::string> string_member(const nlohmann::json& object, const char* name) {
+    auto member = object.find(name);
+    if (member == object.end() || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
 }
 
-// WebKit hands script messages over as plain values: typed arrays arrive as objects. So the page API sends
-// raw bytes as an array of numbers with "raw" set.
-Result<Payload> read_payload(JSCValue* message) {
-    JSCValue* raw = jsc_value_object_get_property(message, "raw");
-    bool is_raw = jsc_value_is_boolean(raw) && jsc_value_to_boolean(raw);
-    g_object_unref(raw);
-    JSCValue* value = jsc_value_object_get_property(message, "payload");
-    char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-    g_object_unref(value);
-    if (text == nullptr) return Payload(nlohmann::json(nullptr));
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    g_free(text);
-    if (parsed.is_discarded()) return std::unexpected(std::string("the call's arguments are not JSON"));
-    if (!is_raw) return Payload(std::move(parsed));
+// The page API sends raw bytes as an array of numbers with "raw" set.
+Result<Payload> read_payload(nlohmann::json& message) {
+    auto member = message.find("payload");
+    if (member == message.end()) return Payload(nlohmann::json(nullptr));
+    nlohmann::json payload = std::move(*member);
+    auto raw = message.find("raw");
+    if (raw == message.end() || *raw != true) return Payload(std::move(payload));
     BytesPayload bytes;
-    if (parsed.is_array()) {
-        bytes.reserve(parsed.size());
-        for (const auto& element : parsed) {
+    if (payload.is_array()) {
+        bytes.reserve(payload.size());
+        for (const auto& element : payload) {
             if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
                 return std::unexpected(std::string("the call's raw payload is not bytes"));
             }
@@ -79,13 +67,24 @@ Result<Payload> read_payload(JSCValue* message) {
     return Payload(std::move(bytes));
 }
 
-void handle_call(AppCore& app, WindowCore& window, JSCValue* message, Responder responder) {
-    if (!jsc_value_is_object(message)) {
+// A message is one JSON text; anything else (a frame posting some other value) has no call in it.
+std::optional<nlohmann::json> read_message(JSCValue* value) {
+    if (!jsc_value_is_string(value)) return std::nullopt;
+    char* chars = jsc_value_to_string(value);
+    auto parsed = nlohmann::json::parse(chars, nullptr, false);
+    g_free(chars);
+    if (!parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder responder) {
+    auto message = read_message(value);
+    if (!message) {
         responder.reject(not_allowed_text(""));
         return;
     }
-    std::string command = string_property(message, "cmd").value_or("");
-    auto key = string_property(message, "key");
+    std::string command = string_member(*message, "cmd").value_or("");
+    auto key = string_member(*message, "key");
     CallAtGate at_gate{command, key ? std::optional<std::string_view>(*key) : std::nullopt, window.label, nullptr};
     if (window.webview != nullptr) {
         std::lock_guard lock(window.address_mutex);
@@ -96,7 +95,7 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* message, Responder 
         responder.reject(std::move(caller.error()));
         return;
     }
-    auto payload = read_payload(message);
+    auto payload = read_payload(*message);
     if (!payload) {
         responder.reject(payload.error());
         return;

@@ -88,11 +88,12 @@ checkPanel().then(() => (params.has("nochain") ? report({ kind: "final", href: l
 )JS";
 
 // A frame: neither the main window's script nor the page API reach it, and posting to the message handler
-// directly (with no key, or a made-up one) must be refused.
+// directly (with no key, or a made-up one) must be refused. A call travels as one JSON text.
 constexpr const char* frame_script = R"JS(
 async function post(message) {
   try {
-    return { ok: true, value: await window.webkit.messageHandlers.kavro.postMessage(message) };
+    const text = await window.webkit.messageHandlers.kavro.postMessage(JSON.stringify(message));
+    return { ok: true, value: JSON.parse(text) };
   } catch (error) {
     return { ok: false, error: String(error) };
   }

@@ -168,9 +168,9 @@ TEST(Webview, CallsWithoutTheKeyAndFromFramesAreRefused) {
     // Each frame posts to the message handler directly, as a page script that bypasses the page API would.
     const char* frame_script =
         "const r = {api: typeof window.__KAVRO_SHELL__, init: typeof window.__TEST_INIT};"
-        "const post = (key) => window.webkit.messageHandlers.kavro.postMessage("
+        "const post = (key) => window.webkit.messageHandlers.kavro.postMessage(JSON.stringify("
         "  key === undefined ? {cmd: 'kavro_app_ready', payload: {}} : {key, cmd: 'kavro_app_ready', "
-        "payload: {}});"
+        "payload: {}})).then(JSON.parse);"
         "post().then((reply) => { r.nokey = reply; return post('0'.repeat(64)); })"
         "  .then((reply) => { r.guessed = reply; parent.postMessage({frame: NAME, r}, '*'); },"
         "        (error) => { r.failed = String(error); parent.postMessage({frame: NAME, r}, '*'); });";
@@ -208,8 +208,8 @@ TEST(Webview, CallsWithoutTheKeyAndFromFramesAreRefused) {
         "const done = () => { if (--pending === 0) window.__KAVRO_SHELL__.core.invoke('kavro_signin_state', "
         "results); };"
         "window.addEventListener('message', (e) => { results[e.data.frame] = e.data.r; done(); });"
-        "window.webkit.messageHandlers.kavro.postMessage({cmd: 'kavro_app_ready', payload: {}})"
-        "  .then((reply) => { results.top.nokey = reply; done(); });"
+        "window.webkit.messageHandlers.kavro.postMessage(JSON.stringify({cmd: 'kavro_app_ready', payload: {}}))"
+        "  .then((reply) => { results.top.nokey = JSON.parse(reply); done(); });"
         "</script>"
         "<iframe srcdoc=\"" +
         html_attribute("<script>" + same + "</script>") +
