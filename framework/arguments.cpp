@@ -58,7 +58,7 @@ std::string quoted(const std::string& text) {
             default:
                 if (c < 0x20 || c == 0x7f) {
                     char buffer[12];
-                    std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
+                    (void)std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
                     out += buffer;
                 } else {
                     out += static_cast<char>(c);

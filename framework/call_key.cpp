@@ -18,17 +18,17 @@ std::string make_call_key() {
         if (got < 0) {
             if (errno == EINTR) continue;
             // Without randomness there is no key that an iframe could not guess.
-            std::fputs("kavro: no random bytes for the page call key\n", stderr);
+            (void)std::fputs("kavro: no random bytes for the page call key\n", stderr);
             std::abort();
         }
         filled += static_cast<std::size_t>(got);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char hex_digits[] = "0123456789abcdef";
     std::string key;
     key.reserve(bytes.size() * 2);
     for (auto byte : bytes) {
-        key += kHex[byte >> 4];
-        key += kHex[byte & 0xf];
+        key += hex_digits[byte >> 4];
+        key += hex_digits[byte & 0xf];
     }
     return key;
 }

@@ -12,7 +12,7 @@ namespace kavro::framework::detail {
 
 namespace {
 
-constexpr const char* kMessageHandler = "kavro";
+constexpr const char* message_handler = "kavro";
 
 // Answers the page on the event-loop thread with the envelope as one JSON text, which the page API parses.
 // JSC values are made in the context of the incoming message.
@@ -85,7 +85,8 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
     }
     std::string command = string_member(*message, "cmd").value_or("");
     auto key = string_member(*message, "key");
-    CallAtGate at_gate{command, key ? std::optional<std::string_view>(*key) : std::nullopt, window.label, nullptr};
+    CallAtGate at_gate{command, key ? std::optional<std::string_view>(*key) : std::nullopt, window.label,
+                       nullptr};
     if (window.webview != nullptr) {
         std::lock_guard lock(window.address_mutex);
         at_gate.address = window.parsed_address;
@@ -104,8 +105,12 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
         responder.answer(run_event_command(app, window, command, *payload));
         return;
     }
-    PageCall call{std::move(command),        std::move(*payload),        Window(window.shared_from_this()),
-                  std::move(*caller),        AppHandle(app.shared_from_this()), std::move(responder)};
+    PageCall call{std::move(command),
+                  std::move(*payload),
+                  Window(window.shared_from_this()),
+                  std::move(*caller),
+                  AppHandle(app.shared_from_this()),
+                  std::move(responder)};
     hand_to_program(app.handler, call);
 }
 
@@ -121,8 +126,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }  // namespace
 
 void connect_page_calls(WindowCore& window, WebKitUserContentManager* content) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
-    std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, nullptr);
+    std::string signal = std::string("script-message-with-reply-received::") + message_handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &window);
 }
 

@@ -1,4 +1,5 @@
-// Catalogue commands: chunked downloads, install, installed list, launch: the page commands of this folder, registered by name.
+// Catalogue commands: chunked downloads, install, installed list, launch: the page commands of this folder,
+// registered by name.
 #pragma once
 
 #include <array>
@@ -7,7 +8,8 @@
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission table.
+// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
+// table.
 inline constexpr std::array<CommandEntry, 0> korvan_commands{};
 
 }  // namespace kavro::app

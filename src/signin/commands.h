@@ -7,7 +7,8 @@
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission table.
+// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
+// table.
 inline constexpr std::array<CommandEntry, 0> signin_commands{};
 
 }  // namespace kavro::app

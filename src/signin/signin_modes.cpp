@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fatal.h"
 #include "platform/files.h"
 #include "shared-signin/src/folder.h"
 #include "shared-signin/src/operations.h"
 #include "shared-signin/src/store.h"
-#include "platform/fatal.h"
 
 namespace kavro::signin {
 
@@ -39,7 +39,7 @@ SigninStore mode_store() {
 }
 
 [[noreturn]] void end_process(int exit_code) {
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     std::exit(exit_code);
 }
 

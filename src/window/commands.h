@@ -1,4 +1,5 @@
-// Window commands, further windows and the second process: the page commands of this folder, registered by name.
+// Window commands, further windows and the second process: the page commands of this folder, registered by
+// name.
 #pragma once
 
 #include <array>
@@ -7,7 +8,8 @@
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission table.
+// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
+// table.
 inline constexpr std::array<CommandEntry, 0> window_commands{};
 
 }  // namespace kavro::app
