@@ -12,6 +12,7 @@ void fatal(std::string_view message) {
     // Nothing is left to do when standard error cannot take the message.
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
     (void)std::fflush(stderr);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): ending the process is this function's purpose.
     std::exit(fatal_exit_code);
 }
 

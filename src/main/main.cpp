@@ -34,6 +34,7 @@ kavro::manifest::ApplicationContext build_context() {
     if (!built->has_value()) {
         (void)std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
                            built->error().c_str());
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread exists yet.
         std::exit(kavro::platform::fatal_exit_code);
     }
     return std::move(**built);

@@ -40,6 +40,7 @@ SigninStore mode_store() {
 
 [[noreturn]] void end_process(int exit_code) {
     (void)std::fflush(nullptr);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): a command-line mode ends the process once its work is done.
     std::exit(exit_code);
 }
 
