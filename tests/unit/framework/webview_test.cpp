@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/page_api_script.h"
 #include "framework/application.h"
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
@@ -37,7 +38,7 @@ class AppRun {
     using Setup = std::function<Status(AppHandle, AppRun&)>;
 
     int run(Setup setup, Handler handler) {
-        auto context = manifest::build_application_context({});
+        auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
         EXPECT_TRUE(context.has_value());
         if (!context) return -1;
         Application app(
@@ -726,7 +727,7 @@ namespace kavro::framework {
 namespace {
 
 TEST(Webview, ExitCodeAndSetupFailure) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value());
     {
         Application app(*context, nullptr, [](AppHandle handle) -> Status {
