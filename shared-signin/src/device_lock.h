@@ -47,6 +47,9 @@ struct LockFailure {
 
 inline constexpr auto lock_poll_interval = std::chrono::milliseconds(40);
 inline constexpr auto lock_stale_age = std::chrono::seconds(20);
+// All work done under the lock ends within this time of taking it: well before a contender would take the
+// lock over as stale and start a change of its own.
+inline constexpr auto locked_work_limit = std::chrono::seconds(12);
 
 // Whether a lock file last written at written (time since the epoch on the wall clock) is stale at now: more
 // than 20 seconds old. Exactly 20 seconds is not stale, and neither is a time in the future.
