@@ -81,3 +81,14 @@ test("a forget from the page is a sign-out the watcher reacts to", async () => {
     "[kavro-signin] forget: record removed",
   ]);
 });
+
+test("closing the main window ends the program cleanly, the watcher with it", async () => {
+  const closer = path.join(path.dirname(process.env.KAVRO_PROGRAM), "kavro-close-window");
+  let closed = false;
+  for (const title of ["Time Tracking", "\u067e\u06cc\u06af\u06cc\u0631\u06cc\u0650 \u0632\u0645\u0627\u0646"]) {
+    closed = closed || (await run(closer, [title]).then(() => true, () => false));
+  }
+  assert.ok(closed, "the main window was found by its title");
+  const ended = await program.exited;
+  assert.deepEqual(ended, { code: 0, signal: null }, program.output);
+});
