@@ -7,8 +7,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { Driver, driverAddress, serveDriver } from "./korvan_driver.mjs";
-import { readArgumentLog, startProgram, stopProgram } from "./harness.mjs";
+import { startDriver } from "./korvan_driver.mjs";
+import { readArgumentLog, stopProgram } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(process.env.KAVRO_SANDBOX_DIR, "korvan-"));
 const tmp = path.join(work, "tmp");
@@ -30,8 +30,7 @@ let program;
 let page;
 
 before(async () => {
-  await serveDriver();
-  program = startProgram([driverAddress], {
+  page = await startDriver({
     env: {
       TMPDIR: tmp,
       KAVRO_TEST_CMD_LOG: logs.cmd,
@@ -41,8 +40,7 @@ before(async () => {
       KAVRO_TEST_EXPLORER_LOG: logs.explorer,
     },
   });
-  page = new Driver(program);
-  await page.ready();
+  program = page.program;
 });
 
 after(async () => {

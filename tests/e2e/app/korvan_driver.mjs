@@ -1,6 +1,8 @@
 // A test page that runs the steps a test hands it, through the real page API, and reports each outcome:
 // the catalogue and update tests drive the program's commands with it, as the page bridge would.
-import { setPage, setReply, waitForReport } from "./harness.mjs";
+import crypto from "node:crypto";
+
+import { setPage, setReply, startProgram, waitForReport } from "./harness.mjs";
 
 // In the page: call(), report(), sendFile() and the update progress events seen so far.
 const driverScript = `
@@ -29,12 +31,14 @@ async function sendFile({ url, filename, total, prefix = "kavro_korvan", chunkSi
   return { begin, chunks, size: bytes.length };
 }
 
+// Each program run has its own steps: replies set for an earlier run stay with the server.
+const run = new URLSearchParams(location.search).get("run");
 (async () => {
-  await report({ kind: "korvan-driver", href: location.href });
+  await report({ kind: "korvan-driver", run, href: location.href });
   for (let step = 0; ; step++) {
     let body;
     for (;;) {
-      const response = await fetch("/__korvan/step/" + step, { cache: "no-store" });
+      const response = await fetch("/__korvan/" + run + "/step/" + step, { cache: "no-store" });
       if (response.status === 200) {
         body = await response.text();
         break;
@@ -48,35 +52,38 @@ async function sendFile({ url, filename, total, prefix = "kavro_korvan", chunkSi
     } catch (error) {
       outcome = { ok: false, error: String(error) };
     }
-    await report({ kind: "korvan-step", step, outcome });
+    await report({ kind: "korvan-step", run, step, outcome });
   }
 })();
 `;
 
-export const driverPath = "/app/korvan-driver";
-export const driverAddress = `https://app.kavro.ir${driverPath}`;
+const driverPath = "/app/korvan-driver";
 
-export function serveDriver() {
-  return setPage(driverPath, driverScript, { title: "catalogue driver" });
+// Starts the program on the driver page (startProgram's options apply) and waits until the page runs.
+export async function startDriver(options) {
+  await setPage(driverPath, driverScript, { title: "catalogue driver" });
+  const run = crypto.randomUUID();
+  const program = startProgram([`https://app.kavro.ir${driverPath}?run=${run}`], options);
+  const driver = new Driver(program, run);
+  await waitForReport((all) => all.find((r) => r.kind === "korvan-driver" && r.run === run), "from the driver", program);
+  return driver;
 }
 
 // The steps of one program run. A step is the body of an async function of call(cmd, args),
 // sendFile({url, filename, total, prefix, chunkSize}) and progressEvents; its value is reported back.
 export class Driver {
-  constructor(program) {
+  constructor(program, run) {
     this.program = program;
+    this.runId = run;
     this.next = 0;
-  }
-
-  async ready() {
-    await waitForReport((all) => all.find((r) => r.kind === "korvan-driver"), "from the driver", this.program);
   }
 
   async run(body) {
     const step = this.next++;
-    await setReply({ path: `/__korvan/step/${step}`, content_type: "text/plain", body });
+    await setReply({ path: `/__korvan/${this.runId}/step/${step}`, content_type: "text/plain", body });
     const report = await waitForReport(
-      (all) => all.find((r) => r.kind === "korvan-step" && r.step === step), `of step ${step}`, this.program);
+      (all) => all.find((r) => r.kind === "korvan-step" && r.run === this.runId && r.step === step),
+      `of step ${step}`, this.program);
     if (!report.outcome.ok) throw new Error(`step ${step} failed in the page: ${report.outcome.error}`);
     return report.outcome.value;
   }
@@ -88,7 +95,7 @@ export class Driver {
 
   // Serves the bytes at a path of their own and has the page send them through a slot.
   async sendFile(bytes, options) {
-    const url = `/__korvan/file/${this.next}`;
+    const url = `/__korvan/${this.runId}/file/${this.next}`;
     await setReply({ path: url, content_type: "application/octet-stream", body_base64: bytes.toString("base64") });
     return this.run(`return await sendFile(${JSON.stringify({ url, ...options })});`);
   }
