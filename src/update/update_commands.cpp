@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "src/korvan/download_slot.h"
 #include "src/korvan/download_steps.h"
+#include "src/korvan/slot_commands.h"
 #include "src/update/progress.h"
 
 namespace kavro::update {
@@ -38,23 +39,11 @@ framework::Status make_executable(const fs::path& path) {
 }  // namespace
 
 framework::CommandResult kavro_update_begin(const framework::PageCall& call) {
-    auto slot = args::managed<UpdateDownloadSlot>(call, "slot");
-    if (!slot) return std::unexpected(slot.error());
-    auto filename = args::text(call, "filename");
-    if (!filename) return std::unexpected(filename.error());
-    auto total = args::optional_count(call, "total");
-    if (!total) return std::unexpected(total.error());
-    auto path = korvan::begin_download(**slot, korvan::update_folder_name, *filename, *total);
-    if (!path) return std::unexpected(path.error());
-    return *path;
+    return korvan::begin_command<UpdateDownloadSlot>(call, korvan::update_folder_name);
 }
 
 framework::CommandResult kavro_update_chunk(const framework::PageCall& call) {
-    auto slot = args::managed<UpdateDownloadSlot>(call, "slot");
-    if (!slot) return std::unexpected(slot.error());
-    auto data = args::text(call, "data");
-    if (!data) return std::unexpected(data.error());
-    auto progress = korvan::append_chunk(**slot, *data);
+    auto progress = korvan::chunk_command<UpdateDownloadSlot>(call);
     if (!progress) return std::unexpected(progress.error());
     // After the slot's lock is released; a page that cannot be reached changes nothing.
     (void)call.app.emit_ordered(update_progress_event, update_progress(progress->received, progress->total));
