@@ -73,8 +73,12 @@ framework::CommandResult kavro_korvan_launch(const framework::PageCall& call) {
     const fs::path path(without_outer_quotes(*requested));
     if (!names_the_maker(path.native())) return std::unexpected(std::string("not a Kavro program"));
 
+    // The system would read a path only up to a NUL byte, so such a path names no file at all: otherwise the
+    // maker test could pass on text that the system never sees.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::unexpected(std::string("not installed"));
+    if (path.native().find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) {
+        return std::unexpected(std::string("not installed"));
+    }
     const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 
     fs::path program = path;

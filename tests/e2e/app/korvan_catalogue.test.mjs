@@ -206,6 +206,8 @@ test("launch starts a program file, or a folder's first program, through explore
     [uninstallers, failed("no program in this folder")],
     [empty, failed("no program in this folder")],
     [path.join(work, "Programs", "Kavro Missing"), failed("not installed")],
+    // The system would stop reading at the NUL and see another path than the one tested for the name.
+    [`/usr/bin/env\u0000${programs}`, failed("not installed")],
     // The sandbox's own folder has the maker's name in it; these paths do not. The maker test comes first.
     ["/usr/bin/env", failed("not a Kavro program")],
     ["/opt/Other/app.exe", failed("not a Kavro program")],
