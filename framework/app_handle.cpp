@@ -34,7 +34,7 @@ Status AppHandle::emit_ordered(std::string_view event, const nlohmann::ordered_j
          text = payload.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace)] {
             detail::emit_text_on_loop(*core, std::nullopt, event, text);
         });
-    if (!queued) return std::unexpected(std::string(detail::kLoopGoneText));
+    if (!queued) return std::unexpected(std::string(detail::loop_gone_text));
     return {};
 }
 

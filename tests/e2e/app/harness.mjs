@@ -105,20 +105,8 @@ ${script}
 </script></body></html>`;
 }
 
-// The calls a stand-in program of tests/fixtures/bin recorded in its log, each as its array of arguments.
-// A record is the number of arguments, then each argument, each followed by a NUL byte.
+// The calls a stand-in program of tests/fixtures/bin recorded in its log (one JSON line {"args": [...]} a
+// call), each as its array of arguments.
 export function readArgumentLog(file) {
-  let fields;
-  try {
-    fields = fs.readFileSync(file, "utf8").split("\0");
-  } catch {
-    return [];
-  }
-  const calls = [];
-  for (let i = 0; i + 1 < fields.length;) {
-    const count = Number(fields[i++]);
-    calls.push(fields.slice(i, i + count));
-    i += count;
-  }
-  return calls;
+  return readLines(file).map((line) => line.args);
 }

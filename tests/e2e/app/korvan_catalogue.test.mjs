@@ -6,8 +6,9 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
-import { startDriver } from "./korvan_driver.mjs";
+import { installerRuns, startDriver, testInstaller } from "./korvan_driver.mjs";
 import { readArgumentLog, stopProgram } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(process.env.KAVRO_SANDBOX_DIR, "korvan-"));
@@ -22,9 +23,7 @@ const logs = {
 };
 const powershellOutput = path.join(work, "powershell.out");
 
-// A test installer: records that it ran (with its arguments) and ends with the code.
-const installer = (code) =>
-  Buffer.from(`printf '%s\\0' "$#" "$@" >> "${logs.installer}"\nexit ${code}\n# ${crypto.randomUUID()}\n`);
+const installer = (code) => testInstaller(logs.installer, code);
 
 let program;
 let page;
@@ -119,7 +118,7 @@ test("install runs the installer through cmd, answers its exit code and deletes 
     assert.ok(!fs.existsSync(file), `${name} is deleted`);
     assert.deepEqual(await page.call("kavro_korvan_install", {}), failed("no download in progress"), name);
   }
-  assert.deepEqual(readArgumentLog(logs.installer), [["/S"], ["/S"], ["/S"], []]);
+  assert.deepEqual(installerRuns(logs.installer), ["ran /S", "ran /S", "ran /S", "ran "]);
   assert.deepEqual(readArgumentLog(logs.msiexec), [["/i", path.join(folder, "PACKAGE.MSI"), "/qn"]]);
 });
 
@@ -221,7 +220,9 @@ test("launch starts a program file, or a folder's first program, through explore
     assert.deepEqual(await page.call("kavro_korvan_launch", { path: requested }), answer, requested);
     if (program) started.push([program]);
   }
-  assert.deepEqual(readArgumentLog(logs.explorer), started);
+  // Nothing waits for explorer.exe: its records come when each has started, in any order.
+  for (let i = 0; i < 100 && readArgumentLog(logs.explorer).length < started.length; i++) await sleep(100);
+  assert.deepEqual(readArgumentLog(logs.explorer).sort(), started.sort());
   const missing = await page.call("kavro_korvan_launch", {});
   assert.match(missing.error, /^invalid args `path` for command `kavro_korvan_launch`: /);
 });

@@ -1,6 +1,7 @@
 // A test page that runs the steps a test hands it, through the real page API, and reports each outcome:
 // the catalogue and update tests drive the program's commands with it, as the page bridge would.
 import crypto from "node:crypto";
+import fs from "node:fs";
 
 import { setPage, setReply, startProgram, waitForReport } from "./harness.mjs";
 
@@ -99,4 +100,15 @@ export class Driver {
     await setReply({ path: url, content_type: "application/octet-stream", body_base64: bytes.toString("base64") });
     return this.run(`return await sendFile(${JSON.stringify({ url, ...options })});`);
   }
+}
+
+// A test installer, a small script: records that it ran (its arguments, one line a run, in the file `log`)
+// and ends with the code. The random tail makes every copy another file.
+export function testInstaller(log, code = 0) {
+  return Buffer.from(`#!/bin/sh\necho "ran $*" >> "${log}"\nexit ${code}\n# ${crypto.randomBytes(600).toString("hex")}\n`);
+}
+
+// The runs a test installer recorded in `log`.
+export function installerRuns(log) {
+  return fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").slice(0, -1) : [];
 }

@@ -7,7 +7,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { startDriver } from "./korvan_driver.mjs";
+import { installerRuns as installerRunsIn, startDriver, testInstaller } from "./korvan_driver.mjs";
 import { readArgumentLog, stopProgram } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(process.env.KAVRO_SANDBOX_DIR, "update-"));
@@ -19,9 +19,8 @@ const logs = {
   installer: path.join(work, "installer.log"),
 };
 
-const installer = () =>
-  Buffer.from(`#!/bin/sh\nprintf '%s\\0' "$#" "$@" >> "${logs.installer}"\n` +
-    `# ${crypto.randomBytes(600).toString("hex")}\n`);
+const installer = () => testInstaller(logs.installer);
+const installerRuns = () => installerRunsIn(logs.installer);
 
 const ok = (value) => ({ ok: true, value });
 const failed = (error) => ({ ok: false, error });
@@ -86,11 +85,13 @@ test("chunks raise one progress event each; the install starts cmd and the progr
     assert.deepEqual(sent.begin, ok(file));
     const before = readArgumentLog(logs.cmd).length;
     assert.deepEqual(await page.call("kavro_update_install", {}), ok(file));
+    // Nothing waits for cmd: its record comes when it has started.
+    await waitFor(() => readArgumentLog(logs.cmd).length > before, "run of cmd");
     assert.deepEqual(readArgumentLog(logs.cmd).slice(before), [["/C", "start", "", file, "/S", "/UPDATE", "/R"]]);
     const exit = await program.exited;
     assert.deepEqual(exit, { code: 0, signal: null }, program.output);
-    await waitFor(() => readArgumentLog(logs.installer).length === 1, "run of the installer");
-    assert.deepEqual(readArgumentLog(logs.installer), [["/S", "/UPDATE", "/R"]]);
+    await waitFor(() => installerRuns().length === 1, "run of the installer");
+    assert.deepEqual(installerRuns(), ["ran /S /UPDATE /R"]);
     assert.ok(fs.existsSync(file), "the installer file stays");
   } finally {
     await stopProgram(program);
@@ -100,15 +101,15 @@ test("chunks raise one progress event each; the install starts cmd and the progr
 test("an AppImage update gets its owner's execute bit and runs as itself", async () => {
   const { program, page } = await startDriven();
   try {
-    const before = readArgumentLog(logs.installer).length;
+    const before = installerRuns().length;
     const sent = await page.sendFile(installer(), { prefix: "kavro_update", filename: "Kavro.AppImage" });
     const file = path.join(folder, "Kavro.AppImage");
     assert.equal(fs.statSync(file).mode & 0o100, 0);
     assert.deepEqual(await page.call("kavro_update_install", {}), ok(sent.begin.value));
     assert.equal(fs.statSync(file).mode & 0o100, 0o100);
     assert.deepEqual(await program.exited, { code: 0, signal: null }, program.output);
-    await waitFor(() => readArgumentLog(logs.installer).length === before + 1, "run of the AppImage");
-    assert.deepEqual(readArgumentLog(logs.installer).at(-1), []);
+    await waitFor(() => installerRuns().length === before + 1, "run of the AppImage");
+    assert.equal(installerRuns().at(-1), "ran ");
   } finally {
     await stopProgram(program);
   }
@@ -121,6 +122,7 @@ test("a .deb update goes to xdg-open; without one the install fails and the prog
     const file = path.join(folder, "kavro.deb");
     assert.deepEqual(await page.call("kavro_update_install", {}), ok(file));
     assert.deepEqual(await program.exited, { code: 0, signal: null }, program.output);
+    await waitFor(() => readArgumentLog(logs.xdg).length > 0, "run of xdg-open");
     assert.deepEqual(readArgumentLog(logs.xdg), [[file]]);
   } finally {
     await stopProgram(program);

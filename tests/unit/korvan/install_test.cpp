@@ -54,8 +54,8 @@ class InstallTaskTest : public ::testing::Test {
 
     fs::path installer(const std::string& name, int code) {
         const fs::path file = scratch.path() / name;
-        test::write_file(file, "printf '%s\\0' \"$#\" \"$@\" >> \"$KAVRO_TEST_INSTALLER_LOG\"\nexit " +
-                                   std::to_string(code) + "\n");
+        test::write_file(
+            file, "echo \"ran $*\" >> \"$KAVRO_TEST_INSTALLER_LOG\"\nexit " + std::to_string(code) + "\n");
         return file;
     }
 };
@@ -72,9 +72,7 @@ TEST_F(InstallTaskTest, AnswersTheInstallersCodeAndDeletesTheFile) {
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1],
               (Arguments{"/C", "start", "", "/wait", (scratch.path() / "Setup3.exe").string(), "/S"}));
-    const auto ran = test::read_argument_log(scratch.path() / "ran.log");
-    ASSERT_EQ(ran.size(), 3u);
-    EXPECT_EQ(ran[0], Arguments{"/S"});
+    EXPECT_EQ(test::read_file(scratch.path() / "ran.log"), "ran /S\nran /S\nran /S\n");
 }
 
 TEST_F(InstallTaskTest, APackageRunsThroughMsiexec) {

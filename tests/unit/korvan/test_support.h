@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace kavro::korvan::test {
 
 class ScratchFolder {
@@ -64,20 +66,12 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The calls recorded in a stand-in's log: the number of arguments, then each argument, each ended by NUL.
+// The calls recorded in a stand-in's log, one JSON line {"args": [...]} a call.
 inline std::vector<std::vector<std::string>> read_argument_log(const std::filesystem::path& path) {
-    const std::string text = read_file(path);
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
-        fields.push_back(text.substr(start, end - start));
-    }
+    std::ifstream in(path);
     std::vector<std::vector<std::string>> calls;
-    for (std::size_t i = 0; i < fields.size();) {
-        const std::size_t count = std::stoul(fields[i++]);
-        calls.emplace_back(fields.begin() + static_cast<std::ptrdiff_t>(i),
-                           fields.begin() + static_cast<std::ptrdiff_t>(i + count));
-        i += count;
+    for (std::string line; std::getline(in, line);) {
+        calls.push_back(nlohmann::json::parse(line).at("args").get<std::vector<std::string>>());
     }
     return calls;
 }
