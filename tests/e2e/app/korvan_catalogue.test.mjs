@@ -146,6 +146,16 @@ test("install refuses incomplete downloads, deletes them and empties the slot", 
   assert.deepEqual(await page.call("kavro_korvan_install", {}), ok({ exit: 0 }));
 });
 
+test("two installs at once never run the same file: the second finds the slot empty", async () => {
+  const before = readArgumentLog(logs.cmd).length;
+  await page.sendFile(installer(7), { filename: "Twice.exe" });
+  const answers = await page.run(`return await Promise.all([
+    call("kavro_korvan_install", {}), call("kavro_korvan_install", {})]);`);
+  assert.deepEqual(answers.sort((a, b) => Number(b.ok) - Number(a.ok)),
+    [ok({ exit: 7 }), failed("no download in progress")]);
+  assert.equal(readArgumentLog(logs.cmd).length, before + 1);
+});
+
 test("the installed list is what the PowerShell query printed, locations completed from the icons", async () => {
   const entries = [
     { key: "KavroTime", name: "Kavro Time", version: "2.1", location: "", icon: "\"C:\\Program Files\\Kavro\\Time\\time.exe\",0" },

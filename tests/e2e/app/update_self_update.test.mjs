@@ -78,6 +78,9 @@ test("chunks raise one progress event each; the install starts cmd and the progr
       { received: 199, total, percent: 100 },
     ]);
     assert.deepEqual(await page.call("kavro_update_install", {}), failed("size mismatch"));
+    // A file on disk longer than what was received is incomplete; the download stays for another try.
+    fs.appendFileSync(begun.value, "x");
+    assert.deepEqual(await page.call("kavro_update_install", {}), failed("incomplete download"));
 
     // The whole installer, announced right: cmd starts it with the update switches and is not waited for.
     const sent = await page.sendFile(bytes, { prefix: "kavro_update", filename: "Kavro-Update.exe" });
