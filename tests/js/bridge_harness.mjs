@@ -99,7 +99,8 @@ export class FeedBody {
 }
 
 // Builds a window at `href` and runs the bridge in it. Options: shell (the page API object or undefined),
-// internals, panelUrl, referrer, storage, top ("self" or another window), fetch, now (ms), origin override.
+// internals, panelUrl, referrer (or referrerThrows), storage, top (another window), fetch, now (ms), origin,
+// noAbort (no AbortController), listenerThrows, replaceThrows.
 export function openPage(href, options = {}) {
   const address = new URL(href);
   const clock = { now: options.now ?? 1_700_000_000_000 };
@@ -126,7 +127,7 @@ export function openPage(href, options = {}) {
     __KAVRO_SHELL_INTERNALS__: options.internals,
     fetch: options.fetch ?? (() => Promise.reject(new TypeError("Load failed"))),
     URL,
-    AbortController,
+    AbortController: options.noAbort ? undefined : AbortController,
     btoa,
     console,
     Date: { now: () => clock.now },
@@ -142,10 +143,13 @@ export function openPage(href, options = {}) {
   window.self = window;
   window.top = options.top === undefined ? window : options.top;
   const context = vm.createContext(window);
+  // Inside the context, `window` is the context's global object, not the object given to createContext.
+  const global = vm.runInContext("globalThis", context);
   const run = () => bridgeScript.runInContext(context);
   run();
   return {
     window,
+    global,
     context,
     clock,
     posted,
@@ -154,7 +158,7 @@ export function openPage(href, options = {}) {
     run,
     // Delivers a message event to the bridge's listeners, as the browser would, and returns whether any of
     // them threw.
-    message(data, { origin = location.origin, source = window } = {}) {
+    message(data, { origin = location.origin, source = global } = {}) {
       const event = { data, origin, source };
       let threw = false;
       for (const listener of listeners) {
