@@ -68,7 +68,12 @@
 
       function speak(data) {
         if (typeof data.text !== "string") return;
-        const text = data.text.slice(0, MAX_TEXT).trim();
+        let cut = data.text.slice(0, MAX_TEXT);
+        // A cut through a surrogate pair would leave half a character, which the shell cannot read: the whole
+        // call would fail and nothing be spoken.
+        const lastUnit = cut.charCodeAt(MAX_TEXT - 1);
+        if (lastUnit >= 0xd800 && lastUnit <= 0xdbff) cut = cut.slice(0, -1);
+        const text = cut.trim();
         if (text === "") return;
         const lang = typeof data.lang === "string" ? data.lang : DEFAULT_LANG;
         const rate = typeof data.rate === "number" && data.rate > 0 && data.rate <= 2 ? data.rate : 1.0;

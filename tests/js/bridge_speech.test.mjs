@@ -70,12 +70,14 @@ describe("speech bridge", () => {
     assert.deepEqual(p.calls, []);
   });
 
-  test("speaks the first 400 UTF-16 units, trimmed, with the message's language or fa-IR", async () => {
+  test("speaks the first 400 UTF-16 units (no half of a pair), trimmed, with the message's language or fa-IR", async () => {
     const long = "  " + "ب".repeat(448) + "  ";
     const cases = [
       [speak({ text: "  hello  " }), { text: "hello", lang: "fa-IR", rate: 1 }],
       [speak({ text: long }), { text: "ب".repeat(398), lang: "fa-IR", rate: 1 }],
       [speak({ text: "x".repeat(395) + "     tail" }), { text: "x".repeat(395), lang: "fa-IR", rate: 1 }],
+      [speak({ text: "a".repeat(399) + "\u{1F600}" }), { text: "a".repeat(399), lang: "fa-IR", rate: 1 }],
+      [speak({ text: "a".repeat(398) + "\u{1F600}b" }), { text: "a".repeat(398) + "\u{1F600}", lang: "fa-IR", rate: 1 }],
       [speak({ lang: "en-US" }), { text: "hello", lang: "en-US", rate: 1 }],
       [speak({ lang: "" }), { text: "hello", lang: "", rate: 1 }],
       [speak({ lang: 7 }), { text: "hello", lang: "fa-IR", rate: 1 }],
