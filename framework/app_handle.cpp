@@ -24,7 +24,7 @@ Status AppHandle::emit(std::string_view event, const nlohmann::json& payload) co
     bool queued = core_->loop->invoke([core = core_, event = std::string(event), payload] {
         detail::emit_on_loop(*core, std::nullopt, event, payload);
     });
-    if (!queued) return std::unexpected(std::string(detail::kLoopGoneText));
+    if (!queued) return std::unexpected(std::string(detail::loop_gone_text));
     return {};
 }
 
@@ -34,7 +34,7 @@ Status AppHandle::emit_to(std::string_view label, std::string_view event,
         core_->loop->invoke([core = core_, label = std::string(label), event = std::string(event), payload] {
             detail::emit_on_loop(*core, std::string_view(label), event, payload);
         });
-    if (!queued) return std::unexpected(std::string(detail::kLoopGoneText));
+    if (!queued) return std::unexpected(std::string(detail::loop_gone_text));
     return {};
 }
 

@@ -23,12 +23,12 @@ std::string make_call_key() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char hex_digits[] = "0123456789abcdef";
     std::string key;
     key.reserve(bytes.size() * 2);
     for (auto byte : bytes) {
-        key += kHex[byte >> 4];
-        key += kHex[byte & 0xf];
+        key += hex_digits[byte >> 4];
+        key += hex_digits[byte & 0xf];
     }
     return key;
 }

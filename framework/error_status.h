@@ -7,31 +7,31 @@
 namespace kavro::framework {
 
 enum WebErrorStatus : int {
-    kWebErrorUnknown = 0,
-    kWebErrorCertificateCommonNameIsIncorrect = 1,
-    kWebErrorCertificateExpired = 2,
-    kWebErrorClientCertificateContainsErrors = 3,
-    kWebErrorCertificateRevoked = 4,
-    kWebErrorCertificateIsInvalid = 5,
-    kWebErrorServerUnreachable = 6,
-    kWebErrorTimeout = 7,
-    kWebErrorHttpInvalidServerResponse = 8,
-    kWebErrorConnectionAborted = 9,
-    kWebErrorConnectionReset = 10,
-    kWebErrorDisconnected = 11,
-    kWebErrorCannotConnect = 12,
-    kWebErrorHostNameNotResolved = 13,
-    kWebErrorOperationCanceled = 14,
-    kWebErrorRedirectFailed = 15,
-    kWebErrorUnexpectedError = 16,
-    kWebErrorValidProxyAuthenticationRequired = 18,
+    web_error_unknown = 0,
+    web_error_certificate_common_name_is_incorrect = 1,
+    web_error_certificate_expired = 2,
+    web_error_client_certificate_contains_errors = 3,
+    web_error_certificate_revoked = 4,
+    web_error_certificate_is_invalid = 5,
+    web_error_server_unreachable = 6,
+    web_error_timeout = 7,
+    web_error_http_invalid_server_response = 8,
+    web_error_connection_aborted = 9,
+    web_error_connection_reset = 10,
+    web_error_disconnected = 11,
+    web_error_cannot_connect = 12,
+    web_error_host_name_not_resolved = 13,
+    web_error_operation_canceled = 14,
+    web_error_redirect_failed = 15,
+    web_error_unexpected_error = 16,
+    web_error_valid_proxy_authentication_required = 18,
 };
 
 // The status of a load failure. WebKit's own cancellation (a navigation replaced or stopped) is the only
 // "cancelled"; a GIO cancellation is what a stalled TLS handshake ends with, so it counts as a timeout.
 int web_error_status(GQuark domain, int code);
 inline int web_error_status(const GError* error) {
-    return error == nullptr ? kWebErrorUnknown : web_error_status(error->domain, error->code);
+    return error == nullptr ? web_error_unknown : web_error_status(error->domain, error->code);
 }
 
 // The status of a TLS certificate refused by the engine, from its flags.

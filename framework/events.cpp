@@ -73,20 +73,20 @@ CommandResult run_with_arguments(detail::AppCore& app, detail::WindowCore& calle
                                  const json& payload) {
     auto event = event_name(payload);
     if (!event) return std::unexpected(event.error());
-    if (command == kEventListen) {
+    if (command == event_listen) {
         auto id = listener_id(payload, "handler");
         if (!id) return std::unexpected(id.error());
         caller.listeners[*event].insert(*id);
         return json(*id);
     }
-    if (command == kEventUnlisten) {
+    if (command == event_unlisten) {
         auto id = listener_id(payload, "eventId");
         if (!id) return std::unexpected(id.error());
         auto found = caller.listeners.find(*event);
         if (found != caller.listeners.end()) found->second.erase(*id);
         return json(nullptr);
     }
-    if (command == kEventEmit) {
+    if (command == event_emit) {
         detail::emit_on_loop(app, std::nullopt, *event, payload_of(payload));
         return json(nullptr);
     }
@@ -108,8 +108,8 @@ CommandResult run_with_arguments(detail::AppCore& app, detail::WindowCore& calle
 }  // namespace
 
 bool is_event_command(std::string_view command) {
-    return command == kEventListen || command == kEventUnlisten || command == kEventEmit ||
-           command == kEventEmitTo;
+    return command == event_listen || command == event_unlisten || command == event_emit ||
+           command == event_emit_to;
 }
 
 CommandResult run_event_command(detail::AppCore& app, detail::WindowCore& caller, std::string_view command,

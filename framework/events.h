@@ -13,10 +13,10 @@ struct AppCore;
 struct WindowCore;
 }  // namespace detail
 
-inline constexpr std::string_view kEventListen = "plugin:event|listen";
-inline constexpr std::string_view kEventUnlisten = "plugin:event|unlisten";
-inline constexpr std::string_view kEventEmit = "plugin:event|emit";
-inline constexpr std::string_view kEventEmitTo = "plugin:event|emit_to";
+inline constexpr std::string_view event_listen = "plugin:event|listen";
+inline constexpr std::string_view event_unlisten = "plugin:event|unlisten";
+inline constexpr std::string_view event_emit = "plugin:event|emit";
+inline constexpr std::string_view event_emit_to = "plugin:event|emit_to";
 
 // Letters, digits, '-', '/', ':' and '_', at least one.
 bool is_valid_event_name(std::string_view name);

@@ -16,14 +16,14 @@ Responder::Responder(Responder&& other) noexcept = default;
 
 Responder& Responder::operator=(Responder&& other) noexcept {
     if (this != &other) {
-        answer(std::unexpected(std::string(kUnansweredText)));
+        answer(std::unexpected(std::string(unanswered_text)));
         state_ = std::move(other.state_);
     }
     return *this;
 }
 
 Responder::~Responder() {
-    answer(std::unexpected(std::string(kUnansweredText)));
+    answer(std::unexpected(std::string(unanswered_text)));
 }
 
 bool Responder::can_answer() const {

@@ -11,11 +11,11 @@
 namespace kavro::framework {
 
 // Text a page receives when a command let its responder go without answering.
-inline constexpr const char* kUnansweredText = "the command ended without an answer";
+inline constexpr const char* unanswered_text = "the command ended without an answer";
 
 // Owned by the command until it answers. Answers exactly once, from any thread: the first resolve, reject or
 // answer goes to the page and later ones do nothing (they return false). A responder destroyed, or given
-// another by assignment, without an answer rejects the page's promise with kUnansweredText, so no call is
+// another by assignment, without an answer rejects the page's promise with unanswered_text, so no call is
 // left hanging; moving it hands the one answer on.
 class Responder {
   public:

@@ -11,7 +11,7 @@ std::size_t default_worker_count() {
     return std::max<std::size_t>(2, std::thread::hardware_concurrency());
 }
 
-constexpr std::size_t kDefaultBlockingThreads = 16;
+constexpr std::size_t default_blocking_threads = 16;
 
 // A pool must not join itself: when the last owner lets go on one of the pool's own threads, the pool is
 // stopped and left to the process's end instead.
@@ -51,7 +51,7 @@ asio::thread_pool& Runtime::workers() {
 asio::thread_pool& Runtime::blocking_pool() {
     std::call_once(blocking_once_, [this] {
         blocking_ =
-            std::make_unique<asio::thread_pool>(blocking_count_ ? blocking_count_ : kDefaultBlockingThreads);
+            std::make_unique<asio::thread_pool>(blocking_count_ ? blocking_count_ : default_blocking_threads);
     });
     return *blocking_;
 }

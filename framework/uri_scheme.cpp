@@ -8,12 +8,12 @@ namespace kavro::framework {
 
 std::string own_page_address(std::string_view path) {
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    std::string address(kOwnOrigin);
+    std::string address(own_origin);
     return address.append("/").append(path);
 }
 
 bool is_own_origin(const url::Url& address) {
-    return address.scheme == kOwnScheme && address.host && *address.host == "localhost" && !address.port &&
+    return address.scheme == own_scheme && address.host && *address.host == "localhost" && !address.port &&
            address.username.empty() && address.password.empty();
 }
 
@@ -51,8 +51,8 @@ void serve_own_page(WebKitURISchemeRequest* request, gpointer data) {
             }
         }
     }
-    static constexpr char kNotFound[] = "not found";
-    finish_with(request, 404, "Not Found", "text/plain", kNotFound, sizeof kNotFound - 1);
+    static constexpr char not_found_body[] = "not found";
+    finish_with(request, 404, "Not Found", "text/plain", not_found_body, sizeof not_found_body - 1);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ WebKitWebContext* ensure_web_context(AppCore& app) {
     app.web_context = webkit_web_context_new();
     // The pages shown are remote: keep the web processes in WebKit's sandbox.
     webkit_web_context_set_sandbox_enabled(app.web_context, TRUE);
-    std::string scheme(kOwnScheme);
+    std::string scheme(own_scheme);
     webkit_web_context_register_uri_scheme(app.web_context, scheme.c_str(), serve_own_page, &app, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(
         webkit_web_context_get_security_manager(app.web_context), scheme.c_str());

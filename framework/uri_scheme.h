@@ -8,8 +8,8 @@
 
 namespace kavro::framework {
 
-inline constexpr std::string_view kOwnScheme = "kavro";
-inline constexpr std::string_view kOwnOrigin = "kavro://localhost";
+inline constexpr std::string_view own_scheme = "kavro";
+inline constexpr std::string_view own_origin = "kavro://localhost";
 
 // "kavro://localhost/" followed by the path (a leading '/' of the path is dropped).
 std::string own_page_address(std::string_view path);

@@ -9,14 +9,14 @@ namespace kavro::framework {
 namespace detail {
 
 namespace {
-constexpr const char* kClosedText = "the window is closed";
+constexpr const char* closed_text = "the window is closed";
 }
 
 Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status(WindowCore&)> op) {
     auto app = window->app.lock();
-    if (!app) return std::unexpected(std::string(kLoopGoneText));
+    if (!app) return std::unexpected(std::string(loop_gone_text));
     return app->loop->call<void>([window, op = std::move(op)]() -> Status {
-        if (window->gtk_window == nullptr) return std::unexpected(std::string(kClosedText));
+        if (window->gtk_window == nullptr) return std::unexpected(std::string(closed_text));
         return op(*window);
     });
 }
@@ -120,13 +120,13 @@ Status Window::center() const {
 }
 
 Result<std::string> Window::current_address() const {
-    if (!core_->open.load()) return std::unexpected(std::string(detail::kClosedText));
+    if (!core_->open.load()) return std::unexpected(std::string(detail::closed_text));
     std::lock_guard lock(core_->address_mutex);
     return core_->address;
 }
 
 Result<url::Url> Window::current_url() const {
-    if (!core_->open.load()) return std::unexpected(std::string(detail::kClosedText));
+    if (!core_->open.load()) return std::unexpected(std::string(detail::closed_text));
     std::lock_guard lock(core_->address_mutex);
     if (core_->parsed_address == nullptr) {
         return std::unexpected("the webview's address is not a URL: " + core_->address);

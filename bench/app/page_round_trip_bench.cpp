@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/page_api_script.h"
 #include "framework/application.h"
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
@@ -159,7 +160,7 @@ kavro::framework::Status setup(AppHandle app) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    auto context = kavro::manifest::build_application_context({});
+    auto context = kavro::manifest::build_application_context({}, {kavro::framework::page_api_script()});
     if (!context) return 1;
     kavro::framework::Application app(std::move(*context), kavro::app::command_dispatch, setup);
     auto code = app.run();

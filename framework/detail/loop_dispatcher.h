@@ -12,13 +12,13 @@
 
 namespace kavro::framework::detail {
 
-inline constexpr const char* kLoopGoneText = "the event loop is not running";
+inline constexpr const char* loop_gone_text = "the event loop is not running";
 
 class LoopDispatcher : public std::enable_shared_from_this<LoopDispatcher> {
   public:
     // Between open and close the loop runs on the thread that called open.
     void open();
-    // Work still queued is abandoned: its waiters get kLoopGoneText. Later work is refused.
+    // Work still queued is abandoned: its waiters get loop_gone_text. Later work is refused.
     void close();
 
     bool on_loop_thread() const;
@@ -36,8 +36,8 @@ class LoopDispatcher : public std::enable_shared_from_this<LoopDispatcher> {
         auto promise = std::make_shared<std::promise<Result<R>>>();
         auto future = promise->get_future();
         bool queued = invoke([fn = std::move(fn), promise] { promise->set_value(fn()); },
-                             [promise] { promise->set_value(std::unexpected(std::string(kLoopGoneText))); });
-        if (!queued) return std::unexpected(std::string(kLoopGoneText));
+                             [promise] { promise->set_value(std::unexpected(std::string(loop_gone_text))); });
+        if (!queued) return std::unexpected(std::string(loop_gone_text));
         return future.get();
     }
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "kavro/build_config.h"
-#include "shared-signin/src/json_text.h"
+#include "platform/escape.h"
 
 namespace kavro::signin {
 
@@ -103,9 +103,9 @@ std::string compact_body(std::initializer_list<std::pair<std::string_view, std::
     std::string body = "{";
     for (const auto& [name, value] : members) {
         if (body.size() > 1) body += ',';
-        append_json_string(body, name);
+        platform::append_json_string(body, name);
         body += ':';
-        append_json_string(body, value);
+        platform::append_json_string(body, value);
     }
     body += '}';
     return body;
@@ -284,7 +284,7 @@ std::expected<RefreshedSession, SigninNetError> refresh_session(SigninClient& cl
 
 void logout_session(SigninClient& client, std::string_view refresh_token) {
     std::string body = "{\"everywhere\":true,\"refreshToken\":";
-    append_json_string(body, refresh_token);
+    platform::append_json_string(body, refresh_token);
     body += '}';
     (void)client.post_json("/api/auth/logout", body, std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "framework/application.h"
+#include "framework/page_api_script.h"
 #include "manifest/application_context.h"
 
 namespace kavro::framework {
@@ -126,7 +127,7 @@ struct Slot {
 };
 
 TEST(Arguments, ManagedState) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value()) << context.error();
     Application app(std::move(*context), nullptr, nullptr);
     auto call = call_with(json::object(), "kavro_korvan_begin");

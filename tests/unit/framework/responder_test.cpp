@@ -47,7 +47,7 @@ TEST(Responder, DroppedUnansweredRejects) {
     Answers answers;
     { auto responder = answers.responder(); }
     ASSERT_EQ(answers.received.size(), 1u);
-    EXPECT_EQ(answers.received[0].error(), kUnansweredText);
+    EXPECT_EQ(answers.received[0].error(), unanswered_text);
 }
 
 TEST(Responder, MovingKeepsOneAnswer) {
@@ -60,7 +60,7 @@ TEST(Responder, MovingKeepsOneAnswer) {
     third = std::move(second);  // third's own call is dropped unanswered
     EXPECT_TRUE(third.resolve(2));
     ASSERT_EQ(answers.received.size(), 2u);
-    EXPECT_EQ(answers.received[0].error(), kUnansweredText);
+    EXPECT_EQ(answers.received[0].error(), unanswered_text);
     EXPECT_EQ(answers.received[1].value(), 2);
 }
 

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Generous bound that only keeps a broken runtime from hanging the suite; no timing is asserted.
-constexpr auto kHang = 60s;
+constexpr auto hang_limit = 60s;
 
 TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
     Runtime runtime(1, 2);  // one worker: a held worker would deadlock the two tasks below
@@ -38,7 +38,7 @@ TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
     }(second_ran, release));
 
     auto result = first_result.get_future();
-    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_EQ(result.get(), "from the blocking pool");
 }
 
@@ -54,7 +54,7 @@ TEST(Runtime, ResumesOnTheWorkerPool) {
         out.set_value(blocking_elsewhere && rt.workers().get_executor().running_in_this_thread());
     }(runtime, on_workers));
     auto result = on_workers.get_future();
-    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_TRUE(result.get());
 }
 
@@ -71,7 +71,7 @@ TEST(Runtime, BlockingFailureReachesTheTask) {
         }
     }(runtime, caught));
     auto result = caught.get_future();
-    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_EQ(result.get(), "broken");
 }
 
@@ -85,7 +85,7 @@ TEST(Runtime, VoidBlockingWork) {
         out.set_value(value);
     }(runtime, done));
     auto result = done.get_future();
-    ASSERT_EQ(result.wait_for(kHang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_EQ(result.get(), 42);
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/page_api_script.h"
 #include "framework/application.h"
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
@@ -28,7 +29,7 @@ namespace {
 using nlohmann::json;
 
 // A page on the platform's origin, shown from a string so no network is needed.
-constexpr const char* kPlatformPage = "https://app.kavro.ir/app/time-marvo?standalone=1";
+constexpr const char* platform_page = "https://app.kavro.ir/app/time-marvo?standalone=1";
 
 // Runs an application until a test calls finish(); a stuck test ends the run with code 99 instead of hanging.
 class AppRun {
@@ -37,7 +38,7 @@ class AppRun {
     using Setup = std::function<Status(AppHandle, AppRun&)>;
 
     int run(Setup setup, Handler handler) {
-        auto context = manifest::build_application_context({});
+        auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
         EXPECT_TRUE(context.has_value());
         if (!context) return -1;
         Application app(
@@ -104,7 +105,7 @@ Result<Window> open_page(AppHandle app, std::string label, std::string html, std
 // The page in two windows, "main" and "kavro-battle-2", with the label as the fragment of the address.
 Status open_two_pages(AppHandle app, const char* page) {
     for (const char* label : {"main", "kavro-battle-2"}) {
-        auto window = open_page(app, label, page, std::string(kPlatformPage) + "#" + label);
+        auto window = open_page(app, label, page, std::string(platform_page) + "#" + label);
         if (!window) return std::unexpected(window.error());
     }
     return {};
@@ -129,7 +130,7 @@ TEST(Webview, CurrentAddressOnAndOffTheLoopThreadAndAnswersFromAThread) {
         </script>)";
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            auto window = open_page(app, "main", page, kPlatformPage);
+            auto window = open_page(app, "main", page, platform_page);
             if (!window) return std::unexpected(window.error());
             return {};
         },
@@ -154,8 +155,8 @@ TEST(Webview, CurrentAddressOnAndOffTheLoopThreadAndAnswersFromAThread) {
             return false;
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(on_loop.value_or(on_loop.error()), kPlatformPage);
-    EXPECT_EQ(off_loop.value_or(off_loop.error()), kPlatformPage);
+    EXPECT_EQ(on_loop.value_or(on_loop.error()), platform_page);
+    EXPECT_EQ(off_loop.value_or(off_loop.error()), platform_page);
     EXPECT_EQ(off_loop_host, "app.kavro.ir");
     EXPECT_TRUE(resized.has_value());
     EXPECT_EQ(final_report, (json{{"got", {{"from", "thread"}}}}));
@@ -218,7 +219,7 @@ TEST(Webview, CallsWithoutTheKeyAndFromFramesAreRefused) {
         percent("<script>" + cross_script + "</script>") + "\"></iframe>";
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            auto window = open_page(app, "main", page, kPlatformPage,
+            auto window = open_page(app, "main", page, platform_page,
                                     "window.__TEST_INIT = typeof window.__KAVRO_SHELL__;");
             if (!window) return std::unexpected(window.error());
             return {};
@@ -371,7 +372,7 @@ TEST(Webview, PayloadsAndFrameworkAnswers) {
         </script>)";
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            auto window = open_page(app, "main", page, kPlatformPage);
+            auto window = open_page(app, "main", page, platform_page);
             if (!window) return std::unexpected(window.error());
             return {};
         },
@@ -400,7 +401,7 @@ TEST(Webview, PayloadsAndFrameworkAnswers) {
     EXPECT_EQ(results[0], (json{{"value", 1}}));
     EXPECT_EQ(results[1], (json{{"value", 2}}));
     EXPECT_EQ(results[2], (json{{"error", "Command kavro_window_ctl not found"}}));
-    EXPECT_EQ(results[3], (json{{"error", kUnansweredText}}));
+    EXPECT_EQ(results[3], (json{{"error", unanswered_text}}));
     EXPECT_EQ(results[4], (json{{"error", "Command no_such_command not allowed by ACL"}}));
 }
 
@@ -434,7 +435,7 @@ TEST(Webview, ClearingBrowsingDataEmptiesTheStore) {
     };
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            auto window = open_page(app, "main", page(true), kPlatformPage);
+            auto window = open_page(app, "main", page(true), platform_page);
             if (!window) return std::unexpected(window.error());
             return {};
         },
@@ -446,13 +447,13 @@ TEST(Webview, ClearingBrowsingDataEmptiesTheStore) {
             switch (seen.size()) {
                 case 1:
                 case 3:
-                    EXPECT_TRUE(window.load_html(page(false), kPlatformPage).has_value());
+                    EXPECT_TRUE(window.load_html(page(false), platform_page).has_value());
                     break;
                 case 2:  // cleared on the loop thread; the load asked for next waits for the clearing
                     count_cookies(window, [&counts](int count) { counts.push_back(count); });
                     EXPECT_TRUE(window.clear_browsing_data().has_value());
                     count_cookies(window, [&counts](int count) { counts.push_back(count); });
-                    EXPECT_TRUE(window.load_html(page(true), kPlatformPage).has_value());
+                    EXPECT_TRUE(window.load_html(page(true), platform_page).has_value());
                     break;
                 case 4:  // cleared from another thread, which waits for the end
                     self.start_thread([&, window, loop = call.app.core()->loop] {
@@ -583,23 +584,23 @@ struct PendingWatch {
     bool probing = false;
 };
 
-constexpr const char* kShownPage = "https://pages.example/start";
-constexpr const char* kPendingTarget = "https://app.kavro.ir/app/time-marvo?standalone=1";
+constexpr const char* shown_page = "https://pages.example/start";
+constexpr const char* pending_target = "https://app.kavro.ir/app/time-marvo?standalone=1";
 
 // Once the page is shown, the program navigates the window to the platform (as a reload of the start
 // address would).
 void on_shown_page_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& watch = *static_cast<PendingWatch*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (event != WEBKIT_LOAD_FINISHED || uri == nullptr || std::string_view(uri) != kShownPage) return;
-    EXPECT_TRUE(watch.window->navigate(kPendingTarget).has_value());
+    if (event != WEBKIT_LOAD_FINISHED || uri == nullptr || std::string_view(uri) != shown_page) return;
+    EXPECT_TRUE(watch.window->navigate(pending_target).has_value());
 }
 
 // WebKit names the target at once: then the window's address is read and the page shown calls.
 void on_pending_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto& watch = *static_cast<PendingWatch*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (watch.probing || uri == nullptr || std::string_view(uri) != kPendingTarget) return;
+    if (watch.probing || uri == nullptr || std::string_view(uri) != pending_target) return;
     watch.probing = true;
     watch.address_while_pending = watch.window->current_address().value_or("failed");
     webkit_web_view_evaluate_javascript(view, "probe()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -629,7 +630,7 @@ TEST(Webview, APendingNavigationLendsNoRightsToThePageShown) {
         </script>)";
     int code = run.run(
         [&](AppHandle app, AppRun&) -> Status {
-            auto window = open_page(app, "main", page, kShownPage);
+            auto window = open_page(app, "main", page, shown_page);
             if (!window) return std::unexpected(window.error());
             watch.window = *window;
             WebKitWebView* view = window->core()->webview;
@@ -650,7 +651,7 @@ TEST(Webview, APendingNavigationLendsNoRightsToThePageShown) {
             return true;
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(watch.address_while_pending, kShownPage);
+    EXPECT_EQ(watch.address_while_pending, shown_page);
     EXPECT_EQ(watch.probe, "probe:Command kavro_app_ready not allowed by ACL");
     EXPECT_EQ(handled_calls, 0);
 }
@@ -679,7 +680,7 @@ TEST(Webview, NavigationFailureHookGetsTheStatus) {
     EXPECT_EQ(code, 0);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].uri, target);
-    EXPECT_EQ(failures[0].web_error_status, kWebErrorCannotConnect) << failures[0].message;
+    EXPECT_EQ(failures[0].web_error_status, web_error_cannot_connect) << failures[0].message;
 }
 
 TEST(Webview, WindowLabelsAreUniqueAndClosedWindowsFail) {
@@ -726,7 +727,7 @@ namespace kavro::framework {
 namespace {
 
 TEST(Webview, ExitCodeAndSetupFailure) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value());
     {
         Application app(*context, nullptr, [](AppHandle handle) -> Status {

@@ -1,4 +1,4 @@
-#include "tests/unit/url/wpt_data.h"
+#include "tests/unit/platform/url/wpt_data.h"
 
 #include <fstream>
 #include <sstream>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace kavro::app {
+namespace kavro::platform {
 
 struct CodePointRange {
     std::uint32_t first;
@@ -196,4 +196,4 @@ inline constexpr CodePointRange script_escape_ranges[] = {
     {0x3134b, 0x3134f}, {0x3347a, 0x10ffff},
 };
 
-}  // namespace kavro::app
+}  // namespace kavro::platform

@@ -1,4 +1,4 @@
-#include "src/main/script_string.h"
+#include "src/main/main_window_script.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "src/main/main_window_script.h"
+#include "platform/escape.h"
 
 namespace kavro::app {
 namespace {
@@ -43,7 +43,7 @@ TEST(QuotedScriptString, EscapesQuotesBackslashesControlsAndCombiningMarks) {
         {"\xE2\x82", "\"\xEF\xBF\xBD\""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quoted_script_string(c.text), c.quoted) << c.quoted;
+        EXPECT_EQ(platform::quoted_script_string(c.text), c.quoted) << c.quoted;
     }
 }
 
@@ -78,7 +78,7 @@ TEST(QuotedScriptString, RoundTripsThroughNode) {
     {
         std::ofstream script{folder / "check.js"};
         script << "'use strict';\nconst got = [\n";
-        for (const auto& text : texts) script << quoted_script_string(text) << ",\n";
+        for (const auto& text : texts) script << platform::quoted_script_string(text) << ",\n";
         script << "];\nconst want = " << nlohmann::json(texts).dump() << ";\n"
                << "let bad = 0;\n"
                << "for (let i = 0; i < want.length; i++) if (got[i] !== want[i]) { bad++; "

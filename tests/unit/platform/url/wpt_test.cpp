@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/url/url.h"
-#include "tests/unit/url/wpt_data.h"
+#include "tests/unit/platform/url/wpt_data.h"
 
 namespace {
 
