@@ -6,8 +6,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { reports, setPage, startProgram, stopProgram, waitForReport } from "./harness.mjs";
-import { speechRuns } from "./speech_log.mjs";
+import { readArgumentLog, reports, setPage, startProgram, stopProgram, waitForReport } from "./harness.mjs";
 
 const panel = "https://app.kavro.ir/app/bridge-check/panel?x=1";
 const speechLog = path.join(process.env.KAVRO_SANDBOX_DIR, `spd-say-bridge-${process.pid}.log`);
@@ -98,20 +97,20 @@ test("a page on the platform's host gets the desktop globals; a ping gets a pong
 test("speak messages reach spd-say with the exact arguments; the foreign frame's is ignored", async () => {
   let runs = [];
   for (let i = 0; i < 100; i++) {
-    runs = speechRuns(speechLog);
-    if (runs.some((run) => run.args.at(-1) === "last words")) break;
+    runs = readArgumentLog(speechLog);
+    if (runs.some((args) => args.at(-1) === "last words")) break;
     await sleep(100);
   }
   // Speaking runs are not waited for, so their records may come in any order.
-  const speaking = runs.filter((run) => run.args[0] !== "-C").map((run) => run.args);
+  const speaking = runs.filter((args) => args[0] !== "-C");
   assert.deepEqual(speaking.sort(), [
     ["-r", "-50", "-l", "", "--", "a".repeat(399)],
     ["-r", "0", "-l", "fa", "--", "from a.kavro.ir"],
     ["-r", "0", "-l", "fa", "--", "last words"],
     ["-r", "50", "-l", "en", "--", "-dash first, spoken as text"],
   ].sort());
-  assert.equal(runs.filter((run) => run.args[0] === "-C").length, 4, "each speaking run cancels first");
-  assert.ok(runs.every((run) => run.args.length === 1 || run.args[0] === "-r"), JSON.stringify(runs));
+  assert.equal(runs.filter((args) => args[0] === "-C").length, 4, "each speaking run cancels first");
+  assert.ok(runs.every((args) => args.length === 1 || args[0] === "-r"), JSON.stringify(runs));
 });
 
 test("the launcher page sends the window back to its panel, and a bounce loop stops after three", async () => {

@@ -27,7 +27,7 @@ export const requests = () => readLines(path.join(serverState, "requests.jsonl")
 let started = 0;
 
 // Starts the program with the arguments; `registry` is the "Installer Language" value as [type, data]; `env`
-// adds to or replaces the environment (PATH included).
+// adds to or replaces variables of the program's environment (PATH included).
 export function startProgram(args, { registry, env = {} } = {}) {
   const registryFile = path.join(sandbox, `registry-${process.pid}-${started++}`);
   if (registry) {
@@ -103,4 +103,22 @@ function report(body) {
 }
 ${script}
 </script></body></html>`;
+}
+
+// The calls a stand-in program of tests/fixtures/bin recorded in its log, each as its array of arguments.
+// A record is the number of arguments, then each argument, each followed by a NUL byte.
+export function readArgumentLog(file) {
+  let fields;
+  try {
+    fields = fs.readFileSync(file, "utf8").split("\0");
+  } catch {
+    return [];
+  }
+  const calls = [];
+  for (let i = 0; i + 1 < fields.length;) {
+    const count = Number(fields[i++]);
+    calls.push(fields.slice(i, i + count));
+    i += count;
+  }
+  return calls;
 }

@@ -6,8 +6,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
-import { speechRuns } from "./speech_log.mjs";
+import { readArgumentLog, setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
 
 const sandbox = process.env.KAVRO_SANDBOX_DIR;
 const searchFolder = fs.mkdtempSync(path.join(sandbox, "speech-path-"));
@@ -71,7 +70,7 @@ test("without spd-say: tts_available false, tts_speak no tts backend, tts_stop n
   assert.ok(calls.speak_null_text.error.startsWith("invalid args `text` for command `tts_speak`: "));
   assert.ok(calls.speak_text_rate.error.startsWith("invalid args `rate` for command `tts_speak`: "));
   assert.ok(calls.speak_number_lang.error.startsWith("invalid args `lang` for command `tts_speak`: "));
-  assert.deepEqual(speechRuns(speechLog), []);
+  assert.deepEqual(readArgumentLog(speechLog), []);
 });
 
 test("spd-say installed later: tts_available keeps false, tts_speak and tts_stop find it", async () => {
@@ -89,7 +88,7 @@ test("spd-say installed later: tts_available keeps false, tts_speak and tts_stop
   // The speaking run is not waited for, so its record may come after the stop's cancel run.
   let runs = [];
   for (let i = 0; i < 50 && runs.length < 3; i++) {
-    runs = speechRuns(speechLog).map((run) => run.args);
+    runs = readArgumentLog(speechLog);
     if (runs.length < 3) await sleep(100);
   }
   assert.deepEqual(runs.sort(), [["-C"], ["-C"], ["-r", "-50", "-l", "fa", "--", "-now spoken"]].sort());

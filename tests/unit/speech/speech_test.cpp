@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,12 +45,6 @@ TEST(SpeakArguments, RateThenLanguageWhenGivenThenTheTextAfterTheEndOfSwitches) 
               (Arguments{"-r", "100", "-l", "en", "--", " padded "}));
 }
 
-// One run of the stand-in: its process id and arguments.
-struct SpeechRun {
-    pid_t pid = 0;
-    Arguments arguments;
-};
-
 // PATH holds the stand-in's folder (or only what the test puts there) and the system's `which`.
 class SpeechRuns : public testing::Test {
   protected:
@@ -73,31 +68,27 @@ class SpeechRuns : public testing::Test {
     void use_path(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
     std::filesystem::path log() const { return folder_ / "spd-say.log"; }
 
-    std::vector<SpeechRun> runs() const {
+    // The arguments of each run of the stand-in, from its log: the count, then each argument, NUL-ended.
+    std::vector<Arguments> runs() const {
         std::ifstream in(log(), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
         std::vector<std::string> fields;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = text.find('\0', at);
-            if (end == std::string::npos) break;
+        for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1) {
             fields.push_back(text.substr(at, end - at));
-            at = end + 1;
         }
-        std::vector<SpeechRun> found;
-        for (std::size_t i = 0; i + 1 < fields.size();) {
-            SpeechRun run{static_cast<pid_t>(std::stol(fields[i])), {}};
-            const std::size_t count = std::stoul(fields[i + 1]);
-            if (i + 2 + count > fields.size()) break;
-            run.arguments.assign(fields.begin() + static_cast<std::ptrdiff_t>(i + 2),
-                                 fields.begin() + static_cast<std::ptrdiff_t>(i + 2 + count));
-            found.push_back(std::move(run));
-            i += 2 + count;
+        std::vector<Arguments> found;
+        for (std::size_t i = 0; i < fields.size();) {
+            const std::size_t count = std::stoul(fields[i++]);
+            if (i + count > fields.size()) break;
+            found.emplace_back(fields.begin() + static_cast<std::ptrdiff_t>(i),
+                               fields.begin() + static_cast<std::ptrdiff_t>(i + count));
+            i += count;
         }
         return found;
     }
 
     // The speaking run is not waited for: its record comes when it has started.
-    std::vector<SpeechRun> wait_for_runs(std::size_t count) const {
+    std::vector<Arguments> wait_for_runs(std::size_t count) const {
         for (int i = 0; i < 500; ++i) {
             auto found = runs();
             if (found.size() >= count) return found;
@@ -121,8 +112,8 @@ TEST_F(SpeechRuns, SpeakCancelsThenSpeaksTheTextAfterTheSwitches) {
     EXPECT_EQ(speak("-n is no switch", "en_US", 1.5f), nlohmann::json(nullptr));
     const auto found = wait_for_runs(2);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].arguments, Arguments{"-C"});
-    EXPECT_EQ(found[1].arguments, (Arguments{"-r", "50", "-l", "en", "--", "-n is no switch"}));
+    EXPECT_EQ(found[0], Arguments{"-C"});
+    EXPECT_EQ(found[1], (Arguments{"-r", "50", "-l", "en", "--", "-n is no switch"}));
 }
 
 TEST_F(SpeechRuns, SpeaksTheFirst400CodePointsUntrimmed) {
@@ -131,7 +122,7 @@ TEST_F(SpeechRuns, SpeaksTheFirst400CodePointsUntrimmed) {
     EXPECT_EQ(speak(" " + persian, std::nullopt, 1.0f), nlohmann::json(nullptr));
     const auto found = wait_for_runs(2);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[1].arguments.back(), " " + persian.substr(0, 399 * 2));
+    EXPECT_EQ(found[1].back(), " " + persian.substr(0, 399 * 2));
 }
 
 TEST_F(SpeechRuns, WhiteSpaceWithinTheLimitRunsNothing) {
@@ -154,7 +145,7 @@ TEST_F(SpeechRuns, StopRunsTheCancelOnce) {
     stop();
     const auto found = runs();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].arguments, Arguments{"-C"});
+    EXPECT_EQ(found[0], Arguments{"-C"});
 }
 
 TEST_F(SpeechRuns, AProgramThatCannotStartFailsWithTheSystemsText) {
@@ -168,21 +159,36 @@ TEST_F(SpeechRuns, AProgramThatCannotStartFailsWithTheSystemsText) {
               std::unexpected(std::string{"No such file or directory (os error 2)"}));
 }
 
+// The children of this process that are still listed, running or zombies.
+std::vector<pid_t> listed_children() {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat{std::istreambuf_iterator<char>(in), {}};
+        const auto name_end = stat.rfind(')');
+        if (name_end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(name_end + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
 // The speaking run is reaped when it ends, although nobody waits for it.
 TEST_F(SpeechRuns, TheSpeakingRunIsNotLeftAZombie) {
     ::setenv("KAVRO_TEST_SPD_SAY_SECONDS", "0.3", 1);
     ASSERT_EQ(speak("hello", std::nullopt, 1.0f), nlohmann::json(nullptr));
-    const auto found = wait_for_runs(2);
-    ASSERT_EQ(found.size(), 2u);
-    const auto stat = std::filesystem::path("/proc") / std::to_string(found[1].pid) / "stat";
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        std::ifstream in(stat);
-        std::string text{std::istreambuf_iterator<char>(in), {}};
-        gone = !in.is_open() || text.empty();
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(wait_for_runs(2).size(), 2u);
+    EXPECT_FALSE(listed_children().empty()) << "the speaking run lasts a while";
+    std::vector<pid_t> children = listed_children();
+    for (int i = 0; i < 500 && !children.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        children = listed_children();
     }
-    EXPECT_TRUE(gone) << "process " << found[1].pid << " still listed (a zombie stays until reaped)";
+    EXPECT_TRUE(children.empty()) << "a child is still listed: a zombie stays until it is reaped";
 }
 
 }  // namespace
