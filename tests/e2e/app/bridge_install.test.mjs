@@ -16,10 +16,11 @@ const cmdLog = path.join(work, "cmd.log");
 const installerLog = path.join(work, "installer.log");
 const MiB = 1024 * 1024;
 
-// A few MiB that the stand-in cmd runs with sh: it records its arguments and its own size, then ends with 0.
+// A few MiB that the stand-in cmd runs with sh: it records its arguments and its own size (as one more
+// argument, for readArgumentLog), then ends with 0.
 // The random bytes after "exit" are never read as commands.
 const installer = Buffer.concat([
-  Buffer.from(`printf '%s\\0' "$#" "$@" "$(wc -c < "$0")" >> "${installerLog}"\nexit 0\n`),
+  Buffer.from(`printf '%s\\0' "$(($# + 1))" "$@" "$(wc -c < "$0")" >> "${installerLog}"\nexit 0\n`),
   crypto.randomBytes(3 * MiB + 54321),
 ]);
 
@@ -103,14 +104,15 @@ test("a full install of a few MiB ends installed, with the stand-in installer ru
   assert.deepEqual(progress.at(-1), { kavroKorvanReply: 1, op: "progress", key: "app", received: installer.length,
     total: installer.length, rate: 0 });
   for (const between of progress.slice(0, -1)) {
-    assert.ok(between.received > 0 && between.received < installer.length, JSON.stringify(between));
+    assert.ok(between.received > installer.length / 2 && between.received <= installer.length, JSON.stringify(between));
+    assert.equal(between.total, installer.length);
     assert.ok(between.rate > 0);
   }
   assert.equal(replies.indexOf(progress.at(-1)), replies.findIndex((r) => r.state === "verifying") - 1);
 
   const file = path.join(folder, "Kavro-Setup.exe");
-  assert.deepEqual(readArgumentLog(cmdLog), [["5", "/C", "start", "", "/wait", file, "/S"]]);
-  assert.deepEqual(readArgumentLog(installerLog), [["1", "/S", String(installer.length)]]);
+  assert.deepEqual(readArgumentLog(cmdLog), [["/C", "start", "", "/wait", file, "/S"]]);
+  assert.deepEqual(readArgumentLog(installerLog), [["/S", String(installer.length)]]);
   assert.equal(fs.existsSync(file), false, "the installer file is deleted after its run");
   const fetched = requests().filter((r) => r.path === "/files/Kavro-Setup.exe");
   assert.equal(fetched.length, 1);
