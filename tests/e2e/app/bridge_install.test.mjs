@@ -16,11 +16,11 @@ const cmdLog = path.join(work, "cmd.log");
 const installerLog = path.join(work, "installer.log");
 const MiB = 1024 * 1024;
 
-// A few MiB that the stand-in cmd runs with sh: it records its arguments and its own size (as one more
-// argument, for readArgumentLog), then ends with 0.
+// A few MiB that the stand-in cmd runs with sh: it records its one argument and its own size (as one more
+// argument, as a JSON line for readArgumentLog), then ends with 0.
 // The random bytes after "exit" are never read as commands.
 const installer = Buffer.concat([
-  Buffer.from(`printf '%s\\0' "$(($# + 1))" "$@" "$(wc -c < "$0")" >> "${installerLog}"\nexit 0\n`),
+  Buffer.from(`printf '{"args":["%s","%s"]}\\n' "$1" "$(wc -c < "$0" | tr -d ' ')" >> "${installerLog}"\nexit 0\n`),
   crypto.randomBytes(3 * MiB + 54321),
 ]);
 
