@@ -48,12 +48,18 @@ export class Driver {
 
   // Calls `cmd` with `args` in the page and gives its outcome: {ok, value} or {ok: false, error}.
   async call(cmd, args = {}) {
-    const step = this.next++;
-    await setReply({ path: `/__drive/${this.name}/${step}`, content_type: "application/json",
-      body: JSON.stringify({ cmd, args }) });
+    const step = await this.post(cmd, args);
     const found = await waitForReport((all) => all.find((r) => r.kind === "step" && r.driver === this.name &&
       r.step === step), `for step ${step} (${cmd}) of ${this.name}`, this.child);
     return found.outcome;
+  }
+
+  // Hands the page the call without waiting for its outcome (for a call that ends the page); gives the step.
+  async post(cmd, args = {}) {
+    const step = this.next++;
+    await setReply({ path: `/__drive/${this.name}/${step}`, content_type: "application/json",
+      body: JSON.stringify({ cmd, args }) });
+    return step;
   }
 }
 
