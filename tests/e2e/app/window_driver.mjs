@@ -12,8 +12,10 @@ export function drivenScript(name) {
 const driver = ${JSON.stringify(name)};
 const typeOrValue = (value) => (typeof value === "string" ? value : typeof value);
 async function drive() {
+  // An op that no window has: the capability's answer, or the command's own.
+  const probe = await call("kavro_window_ctl", { op: "probe" });
   await report({ kind: "driven", driver, href: location.href, panel: typeOrValue(window.__KV_PANEL_URL),
-    boot: typeOrValue(window.__KV_BOOT_LANG), title: document.title, size: [innerWidth, innerHeight] });
+    boot: typeOrValue(window.__KV_BOOT_LANG), title: document.title, size: [innerWidth, innerHeight], probe });
   for (let step = 0; ; step++) {
     let order;
     for (;;) {
@@ -65,6 +67,11 @@ export class Driver {
 
 function x11(program, args) {
   return execFileSync(program, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+// The window that has the input focus.
+export function activeWindow() {
+  return x11("xdotool", ["getactivewindow"]).trim();
 }
 
 // The visible top-level windows of a process whose title is exactly `title`.
