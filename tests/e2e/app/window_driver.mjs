@@ -139,3 +139,13 @@ export async function settle(probe, accept, tries = 100) {
 }
 
 export { reports };
+
+// The colour of one pixel of the screen, as "#rrggbb".
+export function pixelAt(x, y) {
+  const text = x11("import", ["-window", "root", "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"]);
+  const match = /#([0-9A-Fa-f]{6})/.exec(text);
+  return match ? `#${match[1].toLowerCase()}` : text;
+}
+
+// The offline page's background colour.
+export const offlineBackground = "#0b1220";
