@@ -3,6 +3,7 @@
 #include "framework/detail/core.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 
 namespace kavro::framework {
@@ -22,8 +23,16 @@ Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status
     });
 }
 
-Status centre_window(WindowCore& w) {
-    w.centre_when_restored = false;
+namespace {
+
+struct CentredPlace {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the frame's top-left corner goes for the frame to be centred on the work area of the window's
+// monitor.
+Result<CentredPlace> centred_place(WindowCore& w) {
     GtkWidget* widget = GTK_WIDGET(w.gtk_window);
     GdkDisplay* display = gtk_widget_get_display(widget);
     GdkWindow* surface = gtk_widget_get_window(widget);
@@ -41,11 +50,35 @@ Status centre_window(WindowCore& w) {
         width = static_cast<int>(w.requested_size->width);
         height = static_cast<int>(w.requested_size->height);
     }
-    // The position asked for is that of the frame the window manager draws around the window, so the frame
-    // is centred with it.
-    gtk_window_move(w.gtk_window, area.x + (area.width - width - w.normal_frame_width) / 2,
-                    area.y + (area.height - height - w.normal_frame_height) / 2);
+    return CentredPlace{area.x + (area.width - width - w.normal_frame_width) / 2,
+                        area.y + (area.height - height - w.normal_frame_height) / 2};
+}
+
+}  // namespace
+
+// The position asked for is that of the frame the window manager draws around the window.
+Status centre_window(WindowCore& w) {
+    w.centre_when_restored = false;
+    auto place = centred_place(w);
+    if (!place) return std::unexpected(place.error());
+    gtk_window_move(w.gtk_window, place->x, place->y);
+    w.centre_checks_left = 3;
     return {};
+}
+
+void check_centre(WindowCore& w) {
+    if (w.centre_checks_left == 0 || w.centre_when_restored) return;
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w.gtk_window));
+    if (surface == nullptr || (gdk_window_get_state(surface) & restoring_states) != 0) return;
+    --w.centre_checks_left;
+    note_normal_frame(w);
+    auto place = centred_place(w);
+    if (!place) return;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    if (std::abs(frame.x - place->x) > 1 || std::abs(frame.y - place->y) > 1) {
+        gtk_window_move(w.gtk_window, place->x, place->y);
+    }
 }
 
 void note_normal_frame(WindowCore& w) {

@@ -54,6 +54,7 @@ gboolean on_configure(GtkWidget*, GdkEvent* event, gpointer data) {
         configure.height == static_cast<int>(window.requested_size->height)) {
         window.requested_size.reset();
     }
+    if (window.gtk_window != nullptr) check_centre(window);
     return FALSE;
 }
 

@@ -44,6 +44,9 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
     // maximized: a window just restored from them still reports the frame it had there.
     int normal_frame_width = 0;
     int normal_frame_height = 0;
+    // After a centring, the next few reports of the window's place check it against the frame the window
+    // manager reports by then, which may have changed meanwhile (a window just restored reports its old one).
+    int centre_checks_left = 0;
     std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;  // event name -> page listener ids
     int clears_in_flight = 0;
     std::vector<std::function<void(WebKitWebView*)>> loads_after_clear;
@@ -95,6 +98,10 @@ void note_normal_frame(WindowCore& window);
 // Centres the window's frame on the work area of its monitor, for the size it has or was last asked to take.
 // Event-loop thread.
 Status centre_window(WindowCore& window);
+
+// Once the window reports a new place or size after a centring: centres it again when its frame is not
+// centred. Event-loop thread.
+void check_centre(WindowCore& window);
 
 // Event-loop thread only.
 Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder);

@@ -16,12 +16,19 @@ async function drive() {
   const probe = await call("kavro_window_ctl", { op: "probe" });
   await report({ kind: "driven", driver, href: location.href, panel: typeOrValue(window.__KV_PANEL_URL),
     boot: typeOrValue(window.__KV_BOOT_LANG), title: document.title, size: [innerWidth, innerHeight], probe });
-  for (let step = 0; ; step++) {
+  // A page of the same window loaded again goes on with the steps it has not run yet.
+  const done = "kavro.drive." + driver;
+  for (let step = Number(sessionStorage.getItem(done) || 0); ; step++) {
     let order;
     for (;;) {
       const response = await fetch("/__drive/" + driver + "/" + step, { cache: "no-store" });
       if (response.ok) { order = await response.json(); break; }
       await new Promise((resolve) => setTimeout(resolve, 150));
+    }
+    sessionStorage.setItem(done, String(step + 1));
+    if (order.navigate) {
+      location.href = order.navigate;
+      return;
     }
     const outcome = await call(order.cmd, order.args);
     await report({ kind: "step", driver, step, outcome, size: [innerWidth, innerHeight] });
@@ -35,9 +42,10 @@ export function setDrivenPage(path, name, options) {
   return setPage(path, drivenScript(name), options);
 }
 
-// The first "driven" report of the page named `name`.
-export function drivenStart(name, child) {
-  return waitForReport((all) => all.find((r) => r.kind === "driven" && r.driver === name), `from ${name}`, child);
+// The `count`-th "driven" report of the page named `name` (a page loaded again reports again).
+export function drivenStart(name, child, count = 1) {
+  return waitForReport((all) => all.filter((r) => r.kind === "driven" && r.driver === name)[count - 1],
+    `${count} from ${name}`, child);
 }
 
 // Hands the driven page its steps, one call at a time.
@@ -58,9 +66,18 @@ export class Driver {
 
   // Hands the page the call without waiting for its outcome (for a call that ends the page); gives the step.
   async post(cmd, args = {}) {
+    return this.order({ cmd, args });
+  }
+
+  // Sends the page to another address.
+  async navigate(address) {
+    return this.order({ navigate: address });
+  }
+
+  async order(order) {
     const step = this.next++;
     await setReply({ path: `/__drive/${this.name}/${step}`, content_type: "application/json",
-      body: JSON.stringify({ cmd, args }) });
+      body: JSON.stringify(order) });
     return step;
   }
 }
