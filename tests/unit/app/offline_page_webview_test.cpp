@@ -63,15 +63,7 @@ constexpr const char* snapshot_script = R"JS(!document.querySelector("main") ? "
 // A loopback port that reads each request's first line and closes the connection without an answer.
 class RecordingPort {
   public:
-    RecordingPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd_, 16);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    RecordingPort() : fd_(framework::listen_on_loopback(port_)) {
         thread_ = std::thread([this] { serve(); });
     }
     RecordingPort(const RecordingPort&) = delete;
@@ -108,8 +100,8 @@ class RecordingPort {
         }
     }
 
-    int fd_;
     int port_ = 0;
+    int fd_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
