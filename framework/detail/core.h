@@ -106,9 +106,15 @@ void check_centre(WindowCore& window);
 // Event-loop thread only.
 Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder);
 void connect_page_calls(WindowCore& window, WebKitUserContentManager* content);
-void deliver_event(WindowCore& window, std::string_view event, const nlohmann::json& payload);
+// payload_text: the payload written as JSON.
+void deliver_event(WindowCore& window, std::string_view event, std::string_view payload_text);
+void emit_text_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
+                       std::string_view payload_text);
 void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
                   const nlohmann::json& payload);
+// The one web context of every webview, made on first use. Event-loop thread.
 WebKitWebContext* ensure_web_context(AppCore& app);
+// Serves the application's own origin (the built-in page table) in the context.
+void register_own_scheme(AppCore& app, WebKitWebContext* context);
 
 }  // namespace kavro::framework::detail

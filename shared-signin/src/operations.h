@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/net/signin_client.h"
 #include "shared-signin/src/store.h"
 
@@ -41,6 +42,26 @@ class SigninFailure {
     Kind kind_;
     std::string_view code_;  // always one of the fixed texts above
 };
+
+// The device lock held for one store handle's change of the shared sign-in. While it lives, every request of
+// the store's client ends by `locked_work_limit` after the lock was taken (one cut by it fails as the
+// service being unavailable does); ending it lifts that deadline and removes the lock file.
+class StoreLock {
+  public:
+    StoreLock(DeviceLock lock, SigninClient& client);
+    StoreLock(StoreLock&& other) noexcept;
+    StoreLock& operator=(StoreLock&&) = delete;
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    ~StoreLock();
+
+  private:
+    DeviceLock lock_;
+    SigninClient* client_;
+};
+
+// Takes the device lock with the store's folder and time-out; any failure of it is busy.
+std::expected<StoreLock, SigninFailure> lock_signin_store(SigninStore& store);
 
 // Blocking flows; each writes its own log line. When not even a plain HTTP client can be made (see
 // new_signin_client), the flow ends by throwing std::runtime_error("Client::new() ..."): the blocking task

@@ -3,7 +3,6 @@
 #include <expected>
 #include <string_view>
 
-#include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/folder.h"
 #include "shared-signin/src/log.h"
 #include "shared-signin/src/net/signin_client.h"
@@ -28,7 +27,8 @@ std::string_view refused_and_forgotten(const SigninStore& store) {
 // held for the whole of it and released before this returns.
 std::expected<std::string, std::string_view> hand_off_session(SigninStore& store,
                                                               const std::string& start_address) {
-    const auto lock = acquire_device_lock(store.folder, store.lock_timeout);
+    // Its requests end in good time before the lock would look stale to another program.
+    const auto lock = lock_signin_store(store);
     if (!lock) return std::unexpected("busy");
     const auto stored = read_shared_record(store);
     if (!stored) return std::unexpected("no-vault");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@ namespace kavro::signin {
 enum class SigninNetError {
     refused,      // 401 or 403
     unavailable,  // not sent, no reply, or another status outside 200..299
-    bad_reply,    // a 2xx reply whose body is late, not JSON, or lacks what the call needs
+    bad_reply,    // a 2xx reply whose body is late, too long, not JSON, or lacks what the call needs
 };
 
 // "refused", "unavailable" or "bad-reply".
@@ -42,11 +43,14 @@ struct ClientSettings {
     std::optional<std::chrono::milliseconds> total_timeout = {};  // the whole request (the plain client)
 };
 
+// The longest reply body read; the service's replies are a few hundred bytes.
+inline constexpr std::size_t reply_body_limit = std::size_t{1} << 20;
+
 // A received reply. The body of a reply outside 200..299 is not read.
 struct HttpReply {
     long status = 0;
     std::string body;
-    bool body_complete = false;  // false: the body failed to arrive, or came too late
+    bool body_complete = false;  // false: the body failed to arrive, came too late, or was too long
 };
 
 // One libcurl handle behind a mutex, so the client may be shared between threads.
@@ -59,20 +63,27 @@ class SigninClient {
 
     const ClientSettings& settings() const { return settings_; }
 
-    // POSTs the JSON body to the base address + path. nullopt: no reply's head arrived (or not sent).
+    // From now on every request ends by the deadline, on top of its own time-outs; nullopt lifts it. A
+    // request that would start past the deadline is not sent, and one cut by it gets no reply.
+    void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+    // POSTs the JSON body to the base address + path. nullopt: no reply's head arrived (or not sent, or cut
+    // by the deadline, or redirected away from the base address's origin).
     std::optional<HttpReply> post_json(std::string_view path, const std::string& body,
                                        std::optional<std::string_view> authorization);
 
   private:
     ClientSettings settings_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     void* handle_ = nullptr;  // CURL*
     std::unique_ptr<std::mutex> mutex_;
 };
 
 // The sign-in client: user agent "KavroDesktop-Signin/0.1.0", 4 s connect, 8 s to the reply's head, 8 s for
-// the body. When those settings cannot be applied, a plain client (30 s in all) is used instead. When not
-// even a handle can be made, throws std::runtime_error("Client::new() ..."): the calling task's fatal end,
-// which the blocking-task boundary of the runtime and the command-line modes (exit code 101) catch.
+// the body, at most 1 MiB of body, redirects followed only within the base address's origin. When those
+// settings cannot be applied, a plain client (30 s in all) is used instead. When not even a handle can be
+// made, throws std::runtime_error("Client::new() ..."): the calling task's fatal end, which the blocking-task
+// boundary of the runtime and the command-line modes (exit code 101) catch.
 SigninClient new_signin_client();
 
 // The same settings against another base address (tests of the client alone).

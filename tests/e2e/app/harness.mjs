@@ -104,3 +104,9 @@ function report(body) {
 ${script}
 </script></body></html>`;
 }
+
+// The calls a stand-in program of tests/fixtures/bin recorded in its log (one JSON line {"args": [...]} a
+// call), each as its array of arguments.
+export function readArgumentLog(file) {
+  return readLines(file).map((line) => line.args);
+}

@@ -79,6 +79,21 @@ TEST_F(Handoff, StoredTextThatIsNoRecordSendsNothing) {
     EXPECT_FALSE(fs::exists(folder / "device.lock"));
 }
 
+TEST_F(Handoff, SlowServiceEndsBeforeTheLockLooksStale) {
+    // 7.5 s to each reply's head and 7.5 s more for its body: within each request's own limits, but 30 s for
+    // the two, past the 20 s after which another program would take the lock over.
+    test::reset_server();
+    ASSERT_TRUE(vault_store(store, shared_record_json(*make_shared_record("u1", "refresh-0123456789-old"))));
+    test::set_reply("/api/auth/refresh", 200, R"({"token":"a","refreshToken":"refresh-0123456789-new"})",
+                    7500, 7500);
+    test::set_reply("/api/sso/ticket", 200, R"({"ticket":"tkt-0123456789abcdef-slow"})", 7500, 7500);
+    const auto [first, log] = hand_off();
+    EXPECT_EQ(first, start);
+    EXPECT_EQ(log, "[kavro-signin] start: own sign-in (offline)\n");
+    EXPECT_EQ((*read_shared_record(store))->refresh_token, "refresh-0123456789-old");
+    EXPECT_FALSE(fs::exists(folder / "device.lock"));
+}
+
 TEST(HandoffNoServer, ServiceDownIsOfflineAndTheRecordStays) {
     if (std::getenv("KAVRO_SANDBOX_NO_SERVER") == nullptr) GTEST_SKIP() << "needs run --no-server";
     TempFolder temp;

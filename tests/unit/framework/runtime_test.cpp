@@ -89,5 +89,24 @@ TEST(Runtime, VoidBlockingWork) {
     EXPECT_EQ(result.get(), 42);
 }
 
+TEST(Runtime, EndsOnlyOnceBlockingWorkHasHandedBack) {
+    // The task's answer can reach the waiting thread while the blocking thread is still handing the result
+    // to the worker pool; the runtime then ends at once. Many rounds give the race its chances (a thread
+    // checker sees a pool destroyed under a blocking thread).
+    for (int round = 0; round < 200; ++round) {
+        std::promise<int> done;
+        auto result = done.get_future();
+        {
+            Runtime runtime(1, 1);
+            runtime.spawn([](Runtime& rt, std::promise<int>& out) -> Task<void> {
+                const auto answer = [] { return 7; };
+                out.set_value(co_await rt.run_blocking(answer));
+            }(runtime, done));
+            ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
+        }
+        EXPECT_EQ(result.get(), 7);
+    }
+}
+
 }  // namespace
 }  // namespace kavro::framework
