@@ -28,6 +28,16 @@ Status AppHandle::emit(std::string_view event, const nlohmann::json& payload) co
     return {};
 }
 
+Status AppHandle::emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) const {
+    bool queued = core_->loop->invoke(
+        [core = core_, event = std::string(event),
+         text = payload.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace)] {
+            detail::emit_text_on_loop(*core, std::nullopt, event, text);
+        });
+    if (!queued) return std::unexpected(std::string(detail::loop_gone_text));
+    return {};
+}
+
 Status AppHandle::emit_to(std::string_view label, std::string_view event,
                           const nlohmann::json& payload) const {
     bool queued =
@@ -46,7 +56,7 @@ bool AppHandle::request_exit(int code) const {
 }
 
 void AppHandle::exit_now(int code) const {
-    (void)std::fflush(nullptr);
+    std::fflush(nullptr);
     std::_Exit(code);
 }
 

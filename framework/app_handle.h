@@ -34,6 +34,8 @@ class AppHandle {
 
     // Delivers the event to the listeners of every webview.
     Status emit(std::string_view event, const nlohmann::json& payload) const;
+    // As emit, with the payload's members in the order they were added.
+    Status emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) const;
     // Delivers the event to the listeners of the webview labelled `label` only.
     Status emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) const;
 

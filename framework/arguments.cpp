@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/escape.h"
+
 namespace kavro::framework::args {
 
 namespace {
@@ -32,42 +34,6 @@ std::string bytes_payload(std::string_view key, std::string_view command) {
     return invalid_args(key, command, reason);
 }
 
-// A string as a debug literal: quoted, with quotes, backslashes and control characters escaped.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buffer[12];
-                    (void)std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
 // A float in plain decimal notation, shortest form that reads back, always with a decimal point.
 std::string float_text(double value) {
     char buffer[400];
@@ -91,7 +57,7 @@ std::string unexpected_value(const json& value) {
         case json::value_t::number_float:
             return "floating point `" + float_text(value.get<double>()) + "`";
         case json::value_t::string:
-            return "string " + quoted(value.get_ref<const std::string&>());
+            return "string " + platform::debug_quoted(value.get_ref<const std::string&>());
         case json::value_t::array:
             return "sequence";
         case json::value_t::object:
@@ -179,7 +145,11 @@ Result<float> speech_rate(const PageCall& call, std::string_view key) {
     if (!lookup.value->is_number()) {
         return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "f32")));
     }
-    return static_cast<float>(lookup.value->get<double>());
+    // Past the float range the cast is undefined; such a rate is as large as a float gets, infinity.
+    const double rate = lookup.value->get<double>();
+    if (rate > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (rate < std::numeric_limits<float>::lowest()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(rate);
 }
 
 Result<Window> calling_window(const PageCall& call) {

@@ -7,19 +7,22 @@ namespace kavro::framework {
 
 namespace detail {
 
-void deliver_event(WindowCore& window, std::string_view event, const nlohmann::json& payload) {
+void deliver_event(WindowCore& window, std::string_view event, std::string_view payload_text) {
     if (window.webview == nullptr) return;
     auto found = window.listeners.find(event);
     if (found == window.listeners.end() || found->second.empty()) return;
-    nlohmann::json message = {{"event", event}, {"payload", payload}, {"handlers", found->second}};
-    std::string script = "window.__KAVRO_SHELL_INTERNALS__.dispatchEvent(" +
-                         message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
+    const auto as_json = [](const nlohmann::json& value) {
+        return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    };
+    std::string script = "window.__KAVRO_SHELL_INTERNALS__.dispatchEvent({\"event\":" + as_json(event) +
+                         ",\"payload\":" + std::string(payload_text) +
+                         ",\"handlers\":" + as_json(found->second) + "});";
     webkit_web_view_evaluate_javascript(window.webview, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
-                  const nlohmann::json& payload) {
+void emit_text_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
+                       std::string_view payload_text) {
     std::vector<std::shared_ptr<WindowCore>> windows;
     {
         std::lock_guard lock(app.windows_mutex);
@@ -27,7 +30,13 @@ void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::str
             if (!target || label == *target) windows.push_back(window);
         }
     }
-    for (auto& window : windows) deliver_event(*window, event, payload);
+    for (auto& window : windows) deliver_event(*window, event, payload_text);
+}
+
+void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
+                  const nlohmann::json& payload) {
+    emit_text_on_loop(app, target, event,
+                      payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace detail

@@ -12,7 +12,7 @@ namespace kavro::framework::detail {
 
 namespace {
 
-constexpr const char* message_handler = "kavro";
+constexpr const char* message_handler_name = "kavro";
 
 // Answers the page on the event-loop thread with the envelope as one JSON text, which the page API parses.
 // JSC values are made in the context of the incoming message.
@@ -126,8 +126,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }  // namespace
 
 void connect_page_calls(WindowCore& window, WebKitUserContentManager* content) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, nullptr);
-    std::string signal = std::string("script-message-with-reply-received::") + message_handler;
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler_name,
+                                                                           nullptr);
+    std::string signal = std::string("script-message-with-reply-received::") + message_handler_name;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &window);
 }
 

@@ -13,17 +13,16 @@ std::size_t default_worker_count() {
 
 constexpr std::size_t default_blocking_threads = 16;
 
-// A pool must not join itself: when the last owner lets go on one of the pool's own threads, the pool is
-// stopped and left to the process's end instead.
-void finish(std::unique_ptr<asio::thread_pool>& pool) {
-    if (!pool) return;
+// Waits for the pool's threads to end. A pool must not join itself: when the last owner lets go on one of the
+// pool's own threads, the pool is only stopped, and false says it must be left to the process's end.
+bool join(asio::thread_pool* pool) {
+    if (pool == nullptr) return true;
     if (pool->get_executor().running_in_this_thread()) {
         pool->stop();
-        (void)pool.release();
-        return;
+        return false;
     }
     pool->join();
-    pool.reset();
+    return true;
 }
 
 }  // namespace
@@ -32,8 +31,17 @@ Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
     : worker_count_(workers), blocking_count_(blocking_threads) {}
 
 Runtime::~Runtime() {
-    finish(workers_);
-    finish(blocking_);
+    // Neither pool is destroyed before both have ended: a blocking thread may still be handing its result to
+    // the worker pool, and a worker may still be posting to the blocking pool.
+    const bool workers_ended = join(workers_.get());
+    const bool blocking_ended = join(blocking_.get());
+    if (!workers_ended || !blocking_ended) {
+        (void)workers_.release();
+        (void)blocking_.release();
+        return;
+    }
+    workers_.reset();
+    blocking_.reset();
 }
 
 void Runtime::spawn(Task<void> task) {

@@ -51,22 +51,17 @@ void serve_own_page(WebKitURISchemeRequest* request, gpointer data) {
             }
         }
     }
-    static constexpr char not_found[] = "not found";
-    finish_with(request, 404, "Not Found", "text/plain", not_found, sizeof not_found - 1);
+    static constexpr char not_found_body[] = "not found";
+    finish_with(request, 404, "Not Found", "text/plain", not_found_body, sizeof not_found_body - 1);
 }
 
 }  // namespace
 
-WebKitWebContext* ensure_web_context(AppCore& app) {
-    if (app.web_context != nullptr) return app.web_context;
-    app.web_context = webkit_web_context_new();
-    // The pages shown are remote: keep the web processes in WebKit's sandbox.
-    webkit_web_context_set_sandbox_enabled(app.web_context, TRUE);
+void register_own_scheme(AppCore& app, WebKitWebContext* context) {
     std::string scheme(own_scheme);
-    webkit_web_context_register_uri_scheme(app.web_context, scheme.c_str(), serve_own_page, &app, nullptr);
-    webkit_security_manager_register_uri_scheme_as_secure(
-        webkit_web_context_get_security_manager(app.web_context), scheme.c_str());
-    return app.web_context;
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_own_page, &app, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                          scheme.c_str());
 }
 
 }  // namespace detail

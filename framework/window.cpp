@@ -2,6 +2,9 @@
 
 #include "framework/detail/core.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <future>
 
 namespace kavro::framework {
@@ -19,6 +22,75 @@ Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status
         if (window->gtk_window == nullptr) return std::unexpected(std::string(closed_text));
         return op(*window);
     });
+}
+
+namespace {
+
+struct CentredPlace {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the frame's top-left corner goes for the frame to be centred on the work area of the window's
+// monitor.
+Result<CentredPlace> centred_place(WindowCore& w) {
+    GtkWidget* widget = GTK_WIDGET(w.gtk_window);
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                             : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return std::unexpected(std::string("no monitor to centre the window on"));
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(w.gtk_window, &width, &height);
+    // A resize just asked for is not reported by the window yet; centre the size it will have.
+    if (w.requested_size) {
+        width = static_cast<int>(w.requested_size->width);
+        height = static_cast<int>(w.requested_size->height);
+    }
+    return CentredPlace{area.x + (area.width - width - w.normal_frame_width) / 2,
+                        area.y + (area.height - height - w.normal_frame_height) / 2};
+}
+
+}  // namespace
+
+// The position asked for is that of the frame the window manager draws around the window.
+Status centre_window(WindowCore& w) {
+    w.centre_when_restored = false;
+    auto place = centred_place(w);
+    if (!place) return std::unexpected(place.error());
+    gtk_window_move(w.gtk_window, place->x, place->y);
+    w.centre_checks_left = 3;
+    return {};
+}
+
+void check_centre(WindowCore& w) {
+    if (w.centre_checks_left == 0 || w.centre_when_restored) return;
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w.gtk_window));
+    if (surface == nullptr || (gdk_window_get_state(surface) & restoring_states) != 0) return;
+    --w.centre_checks_left;
+    note_normal_frame(w);
+    auto place = centred_place(w);
+    if (!place) return;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    if (std::abs(frame.x - place->x) > 1 || std::abs(frame.y - place->y) > 1) {
+        gtk_window_move(w.gtk_window, place->x, place->y);
+    }
+}
+
+void note_normal_frame(WindowCore& w) {
+    GtkWidget* widget = GTK_WIDGET(w.gtk_window);
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    if (surface == nullptr || !gtk_widget_get_mapped(widget)) return;
+    if ((gdk_window_get_state(surface) & restoring_states) != 0) return;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    w.normal_frame_width = std::max(0, frame.width - gdk_window_get_width(surface));
+    w.normal_frame_height = std::max(0, frame.height - gdk_window_get_height(surface));
 }
 
 }  // namespace detail
@@ -57,6 +129,7 @@ Status Window::close() const {
 
 Status Window::maximize() const {
     return detail::on_window(core_, [](WindowCore& w) -> Status {
+        detail::note_normal_frame(w);
         gtk_window_maximize(w.gtk_window);
         return {};
     });
@@ -72,6 +145,7 @@ Status Window::unmaximize() const {
 Status Window::set_fullscreen(bool on) const {
     return detail::on_window(core_, [on](WindowCore& w) -> Status {
         if (on) {
+            detail::note_normal_frame(w);
             gtk_window_fullscreen(w.gtk_window);
         } else {
             gtk_window_unfullscreen(w.gtk_window);
@@ -91,31 +165,28 @@ Status Window::set_size(LogicalSize size) const {
     if (!(size.width >= 1 && size.height >= 1)) return std::unexpected(std::string("invalid window size"));
     return detail::on_window(core_, [size](WindowCore& w) -> Status {
         gtk_window_resize(w.gtk_window, static_cast<int>(size.width), static_cast<int>(size.height));
-        w.requested_size = size;
+        // The size the window will take: the window manager keeps it at or above the window's minimum.
+        LogicalSize expected = size;
+        if (w.min_inner_size) {
+            expected.width = std::max(expected.width, w.min_inner_size->width);
+            expected.height = std::max(expected.height, w.min_inner_size->height);
+        }
+        w.requested_size = expected;
         return {};
     });
 }
 
 Status Window::center() const {
     return detail::on_window(core_, [](WindowCore& w) -> Status {
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.gtk_window));
         GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w.gtk_window));
-        GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
-                                                 : gdk_display_get_primary_monitor(display);
-        if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-        if (monitor == nullptr) return std::unexpected(std::string("no monitor to centre the window on"));
-        GdkRectangle area;
-        gdk_monitor_get_workarea(monitor, &area);
-        int width = 0;
-        int height = 0;
-        gtk_window_get_size(w.gtk_window, &width, &height);
-        // A resize just asked for is not reported by the window yet; centre the size it will have.
-        if (w.requested_size) {
-            width = static_cast<int>(w.requested_size->width);
-            height = static_cast<int>(w.requested_size->height);
+        // A window that is leaving fullscreen or maximization gets its old place back from the window manager
+        // when it has left; centring now would be undone then.
+        if (surface != nullptr && (gdk_window_get_state(surface) & detail::restoring_states) != 0) {
+            w.centre_when_restored = true;
+            return {};
         }
-        gtk_window_move(w.gtk_window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
-        return {};
+        detail::note_normal_frame(w);
+        return detail::centre_window(w);
     });
 }
 
@@ -216,7 +287,13 @@ Status Window::clear_browsing_data() const {
         return {};
     });
     if (!started || !waiter) return started;
-    return waiter->get_future().get();
+    // WebKit finishes the clear on the loop; if the loop ends first its callback never comes, so the wait
+    // gives up once the loop is gone rather than holding this thread (and whoever joins it) for ever.
+    auto finished = waiter->get_future();
+    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (!app || !app->loop->is_open()) return std::unexpected(std::string(detail::loop_gone_text));
+    }
+    return finished.get();
 }
 
 Status Window::on_focus_gained(FocusGainedHandler handler) const {

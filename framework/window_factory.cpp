@@ -46,8 +46,24 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-    core_of(data).requested_size.reset();
+// A resize asked for is done once the window reports that size.
+gboolean on_configure(GtkWidget*, GdkEvent* event, gpointer data) {
+    auto& window = core_of(data);
+    const auto& configure = event->configure;
+    if (window.requested_size && configure.width == static_cast<int>(window.requested_size->width) &&
+        configure.height == static_cast<int>(window.requested_size->height)) {
+        window.requested_size.reset();
+    }
+    if (window.gtk_window != nullptr) check_centre(window);
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto& window = core_of(data);
+    if (window.centre_when_restored && window.gtk_window != nullptr &&
+        (event->new_window_state & restoring_states) == 0) {
+        (void)centre_window(window);
+    }
     return FALSE;
 }
 
@@ -163,6 +179,7 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     gtk_window_set_title(window, builder.title.c_str());
     gtk_window_set_default_size(window, static_cast<int>(builder.inner_size.width),
                                 static_cast<int>(builder.inner_size.height));
+    core->min_inner_size = builder.min_inner_size;
     if (builder.min_inner_size) {
         GdkGeometry hints{};
         hints.min_width = static_cast<int>(builder.min_inner_size->width);
@@ -175,6 +192,7 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), core.get());
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), core.get());
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), core.get());
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), core.get());
     g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
     g_signal_connect(webview, "load-failed", G_CALLBACK(on_load_failed), core.get());

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "kavro/page_api_script.h"
 #include "manifest/default_icon.h"
 #include "manifest/permissions.h"
 
 namespace kavro::manifest {
 
-std::expected<ApplicationContext, std::string> build_application_context(BuiltinPageTable pages) {
+std::expected<ApplicationContext, std::string> build_application_context(
+    BuiltinPageTable pages, std::vector<std::string_view> page_api_scripts) {
     Configuration configuration;
     configuration.product_name = product_name;
     configuration.version = product_version;
@@ -29,7 +29,7 @@ std::expected<ApplicationContext, std::string> build_application_context(Builtin
     context.pages = pages;
     context.default_icon = Icon{default_icon_rgba, default_icon_width, default_icon_height};
     context.package = std::move(package);
-    context.page_api_scripts = {embedded::page_api_script};
+    context.page_api_scripts = std::move(page_api_scripts);
     context.capabilities = std::move(*capabilities);
     return context;
 }

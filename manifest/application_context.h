@@ -73,12 +73,13 @@ struct ApplicationContext {
     BuiltinPageTable pages;
     Icon default_icon;
     PackageInfo package;
-    std::vector<std::string_view> page_api_scripts;  // exactly the shell's page API script
+    std::vector<std::string_view> page_api_scripts;  // exactly the shell framework's page API script
     CapabilityTable capabilities;
 };
 
-// Builds the context around the given built-in page table (ours is empty). Fails only when a command-access
-// pattern does not compile.
-std::expected<ApplicationContext, std::string> build_application_context(BuiltinPageTable pages);
+// Builds the context around the given built-in page table (ours is empty) and the page API scripts that the
+// shell framework provides. Fails only when a command-access pattern does not compile.
+std::expected<ApplicationContext, std::string> build_application_context(
+    BuiltinPageTable pages, std::vector<std::string_view> page_api_scripts);
 
 }  // namespace kavro::manifest

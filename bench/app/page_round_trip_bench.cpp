@@ -10,6 +10,7 @@
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
 #include "framework/gate.h"
+#include "framework/page_api_script.h"
 #include "manifest/application_context.h"
 #include "src/main/dispatch.h"
 #include "src/main/start_address.h"
@@ -159,7 +160,7 @@ kavro::framework::Status setup(AppHandle app) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    auto context = kavro::manifest::build_application_context({});
+    auto context = kavro::manifest::build_application_context({}, {kavro::framework::page_api_script()});
     if (!context) return 1;
     kavro::framework::Application app(std::move(*context), kavro::app::command_dispatch, setup);
     auto code = app.run();

@@ -18,7 +18,7 @@ using kavro::manifest::PageCaller;
 
 const CapabilityTable& capabilities() {
     static const CapabilityTable table = [] {
-        auto context = kavro::manifest::build_application_context({});
+        auto context = kavro::manifest::build_application_context({}, {});
         if (!context) {
             std::fprintf(stderr, "%s\n", context.error().c_str());
             std::abort();

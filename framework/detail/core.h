@@ -38,6 +38,15 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
     std::vector<NavigationFailureHandler> failure_handlers;
     std::optional<int> tls_failure_status;      // from the TLS failure that precedes a load failure
     std::optional<LogicalSize> requested_size;  // a resize the window manager has not confirmed yet
+    std::optional<LogicalSize> min_inner_size;  // the window's own lower bound, which a resize cannot pass
+    bool centre_when_restored = false;          // centre once the window leaves fullscreen or maximization
+    // What the window manager's frame adds to the window's size, noted before the window goes fullscreen or
+    // maximized: a window just restored from them still reports the frame it had there.
+    int normal_frame_width = 0;
+    int normal_frame_height = 0;
+    // After a centring, the next few reports of the window's place check it against the frame the window
+    // manager reports by then, which may have changed meanwhile (a window just restored reports its old one).
+    int centre_checks_left = 0;
     std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;  // event name -> page listener ids
     int clears_in_flight = 0;
     std::vector<std::function<void(WebKitWebView*)>> loads_after_clear;
@@ -79,12 +88,33 @@ void set_shown_address(WindowCore& window, std::string address);
 // Runs op with the open window on the event-loop thread; fails when the window is closed or the loop is gone.
 Status on_window(const std::shared_ptr<WindowCore>& window, std::function<Status(WindowCore&)> op);
 
+// The states that the window manager undoes by restoring the window's earlier place and size.
+inline constexpr auto restoring_states = GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED;
+
+// Notes what the frame adds to the window's size, while the window is neither fullscreen nor maximized.
+// Event-loop thread.
+void note_normal_frame(WindowCore& window);
+
+// Centres the window's frame on the work area of its monitor, for the size it has or was last asked to take.
+// Event-loop thread.
+Status centre_window(WindowCore& window);
+
+// Once the window reports a new place or size after a centring: centres it again when its frame is not
+// centred. Event-loop thread.
+void check_centre(WindowCore& window);
+
 // Event-loop thread only.
 Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder);
 void connect_page_calls(WindowCore& window, WebKitUserContentManager* content);
-void deliver_event(WindowCore& window, std::string_view event, const nlohmann::json& payload);
+// payload_text: the payload written as JSON.
+void deliver_event(WindowCore& window, std::string_view event, std::string_view payload_text);
+void emit_text_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
+                       std::string_view payload_text);
 void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
                   const nlohmann::json& payload);
+// The one web context of every webview, made on first use. Event-loop thread.
 WebKitWebContext* ensure_web_context(AppCore& app);
+// Serves the application's own origin (the built-in page table) in the context.
+void register_own_scheme(AppCore& app, WebKitWebContext* context);
 
 }  // namespace kavro::framework::detail

@@ -1,14 +1,14 @@
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/operations.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <utility>
 
+#include "kavro/signin/folder.h"
+#include "kavro/signin/log.h"
 #include "platform/text.h"
-#include "shared-signin/src/device_lock.h"
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/log.h"
 
 namespace kavro::signin {
 
@@ -31,8 +31,8 @@ std::expected<bool, SigninFailure> redeem_and_store(SigninStore& store, std::str
 
 std::expected<bool, SigninFailure> mint(SigninStore& store, std::string_view access_token) {
     if (trimmed_empty(access_token)) return std::unexpected(SigninFailure::with_code("bad-token"));
-    auto lock = acquire_device_lock(store.folder, store.lock_timeout);
-    if (!lock) return std::unexpected(SigninFailure::busy());
+    auto lock = lock_signin_store(store);
+    if (!lock) return std::unexpected(lock.error());
     auto ticket = mint_ticket(store.client, access_token);
     if (!ticket) return std::unexpected(SigninFailure::from(ticket.error()));
     return redeem_and_store(store, *ticket);
@@ -40,8 +40,8 @@ std::expected<bool, SigninFailure> mint(SigninStore& store, std::string_view acc
 
 std::expected<bool, SigninFailure> adopt(SigninStore& store, std::string_view ticket) {
     if (trimmed_empty(ticket)) return std::unexpected(SigninFailure::with_code("bad-ticket"));
-    auto lock = acquire_device_lock(store.folder, store.lock_timeout);
-    if (!lock) return std::unexpected(SigninFailure::busy());
+    auto lock = lock_signin_store(store);
+    if (!lock) return std::unexpected(lock.error());
     return redeem_and_store(store, ticket);
 }
 
@@ -57,6 +57,23 @@ void log_outcome(std::string_view flow, const std::expected<bool, SigninFailure>
 }
 
 }  // namespace
+
+StoreLock::StoreLock(DeviceLock lock, SigninClient& client) : lock_(std::move(lock)), client_(&client) {
+    client_->set_deadline(std::chrono::steady_clock::now() + locked_work_limit);
+}
+
+StoreLock::StoreLock(StoreLock&& other) noexcept
+    : lock_(std::move(other.lock_)), client_(std::exchange(other.client_, nullptr)) {}
+
+StoreLock::~StoreLock() {
+    if (client_ != nullptr) client_->set_deadline(std::nullopt);
+}
+
+std::expected<StoreLock, SigninFailure> lock_signin_store(SigninStore& store) {
+    auto lock = acquire_device_lock(store.folder, store.lock_timeout);
+    if (!lock) return std::unexpected(SigninFailure::busy());
+    return StoreLock(std::move(*lock), store.client);
+}
 
 bool shared_signin_enabled() {
     const char* value = std::getenv("KAVRO_SHARED_SIGNIN");
@@ -104,8 +121,8 @@ std::expected<bool, SigninFailure> signin_forget_task(const std::filesystem::pat
 }
 
 std::expected<bool, SigninFailure> signout_shared(SigninStore& store) {
-    auto lock = acquire_device_lock(store.folder, store.lock_timeout);
-    if (!lock) return std::unexpected(SigninFailure::busy());
+    auto lock = lock_signin_store(store);
+    if (!lock) return std::unexpected(lock.error());
     auto record = read_shared_record(store);
     if (!record) return std::unexpected(SigninFailure::no_vault());
     const bool removed = record->has_value();

@@ -1,9 +1,9 @@
-#include "shared-signin/src/record.h"
+#include "kavro/signin/record.h"
 
 #include <limits>
 
+#include "platform/escape.h"
 #include "platform/text.h"
-#include "shared-signin/src/json_text.h"
 
 namespace kavro::signin {
 
@@ -374,9 +374,9 @@ std::string shared_record_json(const SharedRecord& record) {
     out += "{\"v\":";
     out += std::to_string(record.v);
     out += ",\"user_id\":";
-    append_json_string(out, record.user_id);
+    platform::append_json_string(out, record.user_id);
     out += ",\"refresh_token\":";
-    append_json_string(out, record.refresh_token);
+    platform::append_json_string(out, record.refresh_token);
     out += ",\"updated_at\":";
     out += std::to_string(record.updated_at);
     out += '}';

@@ -4,12 +4,21 @@
 
 #include <array>
 
+#include "src/korvan/download_commands.h"
+#include "src/korvan/install.h"
+#include "src/korvan/installed.h"
+#include "src/korvan/launch.h"
 #include "src/main/command_registry.h"
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
-// table.
-inline constexpr std::array<CommandEntry, 0> korvan_commands{};
+inline constexpr std::array korvan_commands{
+    as_call<korvan::kavro_korvan_begin>("kavro_korvan_begin"),
+    as_call<korvan::kavro_korvan_chunk>("kavro_korvan_chunk"),
+    at_once<korvan::kavro_korvan_cancel>("kavro_korvan_cancel"),
+    as_call<korvan::kavro_korvan_launch>("kavro_korvan_launch"),
+    as_task<korvan::kavro_korvan_install>("kavro_korvan_install"),
+    as_task<korvan::kavro_korvan_installed>("kavro_korvan_installed"),
+};
 
 }  // namespace kavro::app

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/page_api_script.h"
 #include "manifest/application_context.h"
 #include "platform/fatal.h"
 #include "src/main/program.h"
@@ -21,7 +22,7 @@ namespace {
 using ContextResult = std::expected<kavro::manifest::ApplicationContext, std::string>;
 
 ContextResult context_creation_thread() {
-    return kavro::manifest::build_application_context({});
+    return kavro::manifest::build_application_context({}, {kavro::framework::page_api_script()});
 }
 
 // Built on a thread of its own with a deep stack; only the failure behaviour is fixed.

@@ -1,15 +1,15 @@
 #include "src/main/main_window_script.h"
 
-#include "src/main/script_string.h"
+#include "platform/escape.h"
 
 namespace kavro::app {
 
 std::string main_window_script(std::string_view start_address, std::string_view boot_language,
                                std::string_view bridge_script) {
     std::string script = "window.__KV_PANEL_URL=";
-    script += quoted_script_string(start_address);
+    script += platform::quoted_script_string(start_address);
     script += ";\nwindow.__KV_BOOT_LANG=";
-    script += quoted_script_string(boot_language);
+    script += platform::quoted_script_string(boot_language);
     script += ";\n";
     script += bridge_script;
     return script;

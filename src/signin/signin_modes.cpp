@@ -4,15 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <string_view>
 
-#include "platform/fatal.h"
+#include "kavro/signin/operations.h"
+#include "kavro/signin/store.h"
 #include "platform/files.h"
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/operations.h"
-#include "shared-signin/src/store.h"
+#include "src/signin/signin_store.h"
 
 namespace kavro::signin {
 
@@ -25,22 +23,8 @@ void write_line(int fd, std::string_view text) {
     (void)platform::write_all(fd, line);
 }
 
-// Folder, entry names, client, then the 3-second lock time-out.
-SigninStore mode_store() {
-    std::filesystem::path folder = shared_signin_dir();
-    VaultEntryNames names = vault_entry_names();
-    try {
-        SigninClient client = new_signin_client();
-        return SigninStore{std::move(names.service), std::move(names.user), std::move(folder),
-                           std::chrono::seconds(3), std::move(client)};
-    } catch (const std::exception& error) {
-        platform::fatal(error.what());
-    }
-}
-
 [[noreturn]] void end_process(int exit_code) {
-    (void)std::fflush(nullptr);
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): a command-line mode ends the process once its work is done.
+    std::fflush(nullptr);
     std::exit(exit_code);
 }
 
@@ -48,7 +32,7 @@ SigninStore mode_store() {
 
 void run_signin_state_mode() {
     {
-        const SigninStore store = mode_store();
+        const SigninStore store = shared_signin_store();
         const auto record = read_shared_record(store);
         const bool signed_in = record && record->has_value();
         write_line(STDOUT_FILENO, signed_in ? "shared sign-in: signed in" : "shared sign-in: signed out");
@@ -59,7 +43,7 @@ void run_signin_state_mode() {
 void run_signout_mode() {
     int exit_code = 0;
     {
-        SigninStore store = mode_store();
+        SigninStore store = shared_signin_store();
         const auto result = signout_shared(store);
         if (!result) {
             write_line(STDERR_FILENO,

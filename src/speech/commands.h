@@ -4,11 +4,14 @@
 #include <array>
 
 #include "src/main/command_registry.h"
+#include "src/speech/tts_commands.h"
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
-// table.
-inline constexpr std::array<CommandEntry, 0> speech_commands{};
+inline constexpr std::array speech_commands{
+    at_once<speech::tts_stop>("tts_stop"),
+    at_once<speech::tts_speak>("tts_speak"),
+    at_once<speech::tts_available>("tts_available"),
+};
 
 }  // namespace kavro::app

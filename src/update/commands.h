@@ -4,11 +4,14 @@
 #include <array>
 
 #include "src/main/command_registry.h"
+#include "src/update/update_commands.h"
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
-// table.
-inline constexpr std::array<CommandEntry, 0> update_commands{};
+inline constexpr std::array update_commands{
+    at_once<update::kavro_update_begin>("kavro_update_begin"),
+    as_call<update::kavro_update_chunk>("kavro_update_chunk"),
+    at_once<update::kavro_update_install>("kavro_update_install"),
+};
 
 }  // namespace kavro::app

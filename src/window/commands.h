@@ -5,11 +5,16 @@
 #include <array>
 
 #include "src/main/command_registry.h"
+#include "src/window/open_app_window.h"
+#include "src/window/open_window.h"
+#include "src/window/window_ctl.h"
 
 namespace kavro::app {
 
-// Each entry: at_once / as_call / as_task<function>("name"). Names must be own commands of the permission
-// table.
-inline constexpr std::array<CommandEntry, 0> window_commands{};
+inline constexpr std::array window_commands{
+    as_task<window::kavro_window_ctl>("kavro_window_ctl"),
+    as_task<window::kavro_open_window>("kavro_open_window"),
+    at_once<window::kavro_open_app_window>("kavro_open_app_window"),
+};
 
 }  // namespace kavro::app

@@ -1,13 +1,15 @@
-#include "shared-signin/src/net/signin_client.h"
+#include "kavro/signin/net/signin_client.h"
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
 #include "kavro/build_config.h"
-#include "shared-signin/src/json_text.h"
+#include "platform/escape.h"
+#include "platform/text.h"
 
 namespace kavro::signin {
 
@@ -17,22 +19,87 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* user_agent = "KavroDesktop-Signin/0.1.0";
 
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlFree>;
+
+struct CurlTextFree {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// Scheme, host and port (the scheme's default when none is written), lowercase; nullopt when the address
+// lacks one of them.
+std::optional<std::string> origin_of(CURLU* url) {
+    std::string origin;
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(url, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
+        const std::unique_ptr<char, CurlTextFree> owned(text);
+        origin += platform::ascii_lowercase(text);
+        origin += '\n';
+    }
+    return origin;
+}
+
+std::optional<std::string> origin_of_address(const char* address) {
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK) return std::nullopt;
+    return origin_of(url.get());
+}
+
+// The origin of location (absolute, or relative to the address it came from), as libcurl resolves it when it
+// follows the redirect.
+std::optional<std::string> redirect_origin(const char* from, const std::string& location) {
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, from, 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    return origin_of(url.get());
+}
+
 struct Transfer {
     Clock::time_point started;
     std::optional<Clock::time_point> head_done;
     std::chrono::milliseconds head_timeout{};
     std::chrono::milliseconds body_timeout{};
     std::optional<std::chrono::milliseconds> total_timeout;
+    std::optional<std::string> service_origin;  // the base address's
     long status = 0;
     std::string body;
     CURL* handle = nullptr;
 };
+
+// Whether the header line is a redirect's Location that leads away from the sign-in service's origin.
+bool leads_elsewhere(const Transfer& transfer, std::string_view line) {
+    constexpr std::string_view name = "location:";
+    if (line.size() < name.size() || platform::ascii_lowercase(line.substr(0, name.size())) != name) {
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) return false;  // only a 3xx Location is ever followed
+    std::string_view value = line.substr(name.size());
+    const auto first = value.find_first_not_of(" \t");
+    const auto last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
+    const std::string location(value);
+    char* from = nullptr;
+    curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &from);
+    if (from == nullptr || !transfer.service_origin) return true;
+    return redirect_origin(from, location) != transfer.service_origin;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         transfer->head_done.reset();  // a new response begins (after a redirect or an interim reply)
+    } else if (leads_elsewhere(*transfer, line)) {
+        // The request's body and headers carry tokens: they go to the sign-in service's origin only. Ending
+        // here leaves no reply, as a service that cannot be reached does.
+        return 0;
     } else if (line == "\r\n" || line == "\n") {
         long status = 0;
         curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
@@ -48,6 +115,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     // The body of a reply outside 200..299 is never read: end the transfer.
     if (transfer->status < 200 || transfer->status > 299) return 0;
+    // No reply of the service comes near this; a longer one ends here, incomplete.
+    if (size * count > reply_body_limit - transfer->body.size()) return 0;
     transfer->body.append(data, size * count);
     return size * count;
 }
@@ -70,7 +139,8 @@ bool apply_settings(CURL* handle, const ClientSettings& settings) {
     }
     ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L) == CURLE_OK;
-    // Follow redirects as a browser-like client does, but only to https: a body carries tokens.
+    // Follow redirects as a browser-like client does, but only to https and, through the header callback,
+    // only within the sign-in service's origin: a body carries tokens.
     ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
     ok = ok && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
@@ -103,9 +173,9 @@ std::string compact_body(std::initializer_list<std::pair<std::string_view, std::
     std::string body = "{";
     for (const auto& [name, value] : members) {
         if (body.size() > 1) body += ',';
-        append_json_string(body, name);
+        platform::append_json_string(body, name);
         body += ':';
-        append_json_string(body, value);
+        platform::append_json_string(body, value);
     }
     body += '}';
     return body;
@@ -137,6 +207,7 @@ SigninClient::SigninClient(ClientSettings settings, void* handle)
 
 SigninClient::SigninClient(SigninClient&& other) noexcept
     : settings_(std::move(other.settings_)),
+      deadline_(other.deadline_),
       handle_(std::exchange(other.handle_, nullptr)),
       mutex_(std::move(other.mutex_)) {}
 
@@ -144,6 +215,7 @@ SigninClient& SigninClient::operator=(SigninClient&& other) noexcept {
     if (this != &other) {
         if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
         settings_ = std::move(other.settings_);
+        deadline_ = other.deadline_;
         handle_ = std::exchange(other.handle_, nullptr);
         mutex_ = std::move(other.mutex_);
     }
@@ -154,10 +226,23 @@ SigninClient::~SigninClient() {
     if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
+void SigninClient::set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::lock_guard lock(*mutex_);
+    deadline_ = deadline;
+}
+
 std::optional<HttpReply> SigninClient::post_json(std::string_view path, const std::string& body,
                                                  std::optional<std::string_view> authorization) {
     if (authorization && !is_header_value_text(*authorization)) return std::nullopt;  // never sent
     std::lock_guard lock(*mutex_);
+    // The deadline bounds the whole request on top of its own time-outs; curl's own total time-out keeps to
+    // it exactly. A request that would start past it is not sent.
+    long deadline_ms = 0;
+    if (deadline_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        deadline_ms = static_cast<long>(left.count());
+    }
     auto* handle = static_cast<CURL*>(handle_);
     const std::string address = settings_.base_address + std::string(path);
 
@@ -174,6 +259,7 @@ std::optional<HttpReply> SigninClient::post_json(std::string_view path, const st
     transfer.head_timeout = settings_.head_timeout;
     transfer.body_timeout = settings_.body_timeout;
     transfer.total_timeout = settings_.total_timeout;
+    transfer.service_origin = origin_of_address(settings_.base_address.c_str());
     transfer.handle = handle;
 
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
@@ -188,6 +274,7 @@ std::optional<HttpReply> SigninClient::post_json(std::string_view path, const st
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, deadline_ms);
 
     const CURLcode result = curl_easy_perform(handle);
 
@@ -200,6 +287,8 @@ std::optional<HttpReply> SigninClient::post_json(std::string_view path, const st
     curl_slist_free_all(headers);
 
     if (!transfer.head_done) return std::nullopt;
+    // Cut by the deadline: the service counts as not having answered, whatever had arrived.
+    if (result != CURLE_OK && deadline_ && Clock::now() >= *deadline_) return std::nullopt;
     HttpReply reply;
     reply.status = transfer.status;
     reply.body_complete = result == CURLE_OK;
@@ -284,7 +373,7 @@ std::expected<RefreshedSession, SigninNetError> refresh_session(SigninClient& cl
 
 void logout_session(SigninClient& client, std::string_view refresh_token) {
     std::string body = "{\"everywhere\":true,\"refreshToken\":";
-    append_json_string(body, refresh_token);
+    platform::append_json_string(body, refresh_token);
     body += '}';
     (void)client.post_json("/api/auth/logout", body, std::nullopt);
 }

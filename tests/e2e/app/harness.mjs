@@ -26,15 +26,16 @@ export const requests = () => readLines(path.join(serverState, "requests.jsonl")
 
 let started = 0;
 
-// Starts the program with the arguments; `registry` is the "Installer Language" value as [type, data].
-export function startProgram(args, { registry } = {}) {
+// Starts the program with the arguments; `registry` is the "Installer Language" value as [type, data], `env`
+// adds to the environment, `program` starts another program file (a copy of the program, say).
+export function startProgram(args, { registry, env = {}, program: programFile = program } = {}) {
   const registryFile = path.join(sandbox, `registry-${process.pid}-${started++}`);
   if (registry) {
     fs.writeFileSync(registryFile,
       `HKCU\\Software\\kavro\\Kavro-time-marvo\tInstaller Language\t${registry[0]}\t${registry[1]}\n`);
   }
-  const child = spawn(program, args, {
-    env: { ...process.env, PATH: `${fixturesBin}:${process.env.PATH}`, KAVRO_TEST_REGISTRY: registryFile },
+  const child = spawn(programFile, args, {
+    env: { ...process.env, PATH: `${fixturesBin}:${process.env.PATH}`, KAVRO_TEST_REGISTRY: registryFile, ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   child.output = "";
@@ -102,4 +103,10 @@ function report(body) {
 }
 ${script}
 </script></body></html>`;
+}
+
+// The calls a stand-in program of tests/fixtures/bin recorded in its log (one JSON line {"args": [...]} a
+// call), each as its array of arguments.
+export function readArgumentLog(file) {
+  return readLines(file).map((line) => line.args);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "framework/page_api_script.h"
 
 namespace kavro::app {
 namespace {
@@ -35,7 +36,7 @@ struct Answers {
 };
 
 TEST(CommandRuns, TasksAnswerOnceEachInTheOrderTheyEnd) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value());
     framework::Application app(std::move(*context), nullptr, nullptr);
     Answers answers;
@@ -69,7 +70,7 @@ TEST(CommandRuns, TasksAnswerOnceEachInTheOrderTheyEnd) {
 }
 
 TEST(CommandRuns, AtOnceAnswersBeforeReturning) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value());
     framework::Application app(std::move(*context), nullptr, nullptr);
     Answers answers;

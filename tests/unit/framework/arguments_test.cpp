@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "framework/application.h"
+#include "framework/page_api_script.h"
 #include "manifest/application_context.h"
 
 namespace kavro::framework {
@@ -102,6 +104,14 @@ TEST(Arguments, DecodedValues) {
     EXPECT_EQ(args::speech_rate(call, "i").value(), 3.0f);
 }
 
+// A rate past the float range saturates instead of converting out of range.
+TEST(Arguments, SpeechRatesPastTheFloatRangeSaturate) {
+    const PageCall call = call_with(nlohmann::json::parse(R"({"up": 1e300, "down": -1e300, "max": 3.4e38})"));
+    EXPECT_EQ(args::speech_rate(call, "up").value(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(args::speech_rate(call, "down").value(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(args::speech_rate(call, "max").value(), 3.4e38f);
+}
+
 TEST(Arguments, BytesPayloadFailsEveryPageArgument) {
     auto call = call_with(BytesPayload{1, 2, 3}, "tts_speak");
     std::string expected =
@@ -126,7 +136,7 @@ struct Slot {
 };
 
 TEST(Arguments, ManagedState) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value()) << context.error();
     Application app(std::move(*context), nullptr, nullptr);
     auto call = call_with(json::object(), "kavro_korvan_begin");

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Generous bound that only keeps a broken runtime from hanging the suite; no timing is asserted.
-constexpr auto hang = 60s;
+constexpr auto hang_limit = 60s;
 
 TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
     Runtime runtime(1, 2);  // one worker: a held worker would deadlock the two tasks below
@@ -38,7 +38,7 @@ TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
     }(second_ran, release));
 
     auto result = first_result.get_future();
-    ASSERT_EQ(result.wait_for(hang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_EQ(result.get(), "from the blocking pool");
 }
 
@@ -54,7 +54,7 @@ TEST(Runtime, ResumesOnTheWorkerPool) {
         out.set_value(blocking_elsewhere && rt.workers().get_executor().running_in_this_thread());
     }(runtime, on_workers));
     auto result = on_workers.get_future();
-    ASSERT_EQ(result.wait_for(hang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_TRUE(result.get());
 }
 
@@ -71,7 +71,7 @@ TEST(Runtime, BlockingFailureReachesTheTask) {
         }
     }(runtime, caught));
     auto result = caught.get_future();
-    ASSERT_EQ(result.wait_for(hang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_EQ(result.get(), "broken");
 }
 
@@ -85,8 +85,27 @@ TEST(Runtime, VoidBlockingWork) {
         out.set_value(value);
     }(runtime, done));
     auto result = done.get_future();
-    ASSERT_EQ(result.wait_for(hang), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
     EXPECT_EQ(result.get(), 42);
+}
+
+TEST(Runtime, EndsOnlyOnceBlockingWorkHasHandedBack) {
+    // The task's answer can reach the waiting thread while the blocking thread is still handing the result
+    // to the worker pool; the runtime then ends at once. Many rounds give the race its chances (a thread
+    // checker sees a pool destroyed under a blocking thread).
+    for (int round = 0; round < 200; ++round) {
+        std::promise<int> done;
+        auto result = done.get_future();
+        {
+            Runtime runtime(1, 1);
+            runtime.spawn([](Runtime& rt, std::promise<int>& out) -> Task<void> {
+                const auto answer = [] { return 7; };
+                out.set_value(co_await rt.run_blocking(answer));
+            }(runtime, done));
+            ASSERT_EQ(result.wait_for(hang_limit), std::future_status::ready);
+        }
+        EXPECT_EQ(result.get(), 7);
+    }
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
 #include "framework/error_status.h"
+#include "framework/page_api_script.h"
 #include "manifest/application_context.h"
+#include "tests/unit/framework/webview_run.h"
 
 namespace kavro::framework {
 namespace {
@@ -29,63 +31,6 @@ using nlohmann::json;
 
 // A page on the platform's origin, shown from a string so no network is needed.
 constexpr const char* platform_page = "https://app.kavro.ir/app/time-marvo?standalone=1";
-
-// Runs an application until a test calls finish(); a stuck test ends the run with code 99 instead of hanging.
-class AppRun {
-  public:
-    using Handler = std::function<bool(PageCall&, AppRun&)>;
-    using Setup = std::function<Status(AppHandle, AppRun&)>;
-
-    int run(Setup setup, Handler handler) {
-        auto context = manifest::build_application_context({});
-        EXPECT_TRUE(context.has_value());
-        if (!context) return -1;
-        Application app(
-            std::move(*context), [this, handler](PageCall& call) { return handler(call, *this); },
-            [this, setup](AppHandle handle) {
-                app_.emplace(handle);
-                return setup(handle, *this);
-            });
-        std::thread watchdog([this] {
-            std::unique_lock lock(mutex_);
-            if (!finished_.wait_for(lock, std::chrono::seconds(90), [this] { return done_; }) && app_) {
-                app_->request_exit(99);
-            }
-        });
-        auto code = app.run();
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        finished_.notify_all();
-        watchdog.join();
-        for (auto& thread : threads_) thread.join();
-        EXPECT_TRUE(code.has_value()) << code.error();
-        return code.value_or(-1);
-    }
-
-    void finish() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        finished_.notify_all();
-        app_->request_exit(0);
-    }
-
-    // Threads started by handlers, joined when the run ends.
-    template <class Body>
-    void start_thread(Body body) {
-        threads_.emplace_back(std::move(body));
-    }
-
-  private:
-    std::optional<AppHandle> app_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-    std::vector<std::thread> threads_;
-};
 
 Result<Window> open_page(AppHandle app, std::string label, std::string html, std::string base,
                          std::string init_script = "") {
@@ -477,6 +422,35 @@ TEST(Webview, ClearingBrowsingDataEmptiesTheStore) {
     EXPECT_TRUE(cleared_off_loop.has_value());
 }
 
+// A thread waiting for a clear that the loop never finishes (the loop ended first) gets an answer, so the
+// run that joins it ends.
+TEST(Webview, AClearWaitedForOffTheLoopEndsWithTheLoop) {
+    AppRun run;
+    std::optional<Status> cleared;
+    int code = run.run(
+        [&](AppHandle app, AppRun& self) -> Status {
+            auto window = open_page(app, "main", "<p>page</p>", platform_page);
+            if (!window) return std::unexpected(window.error());
+            self.start_thread([&cleared, window = *window] { cleared = window.clear_browsing_data(); });
+            // Ends the loop as soon as the clear has started, before WebKit can report its end.
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                    auto& [core, runner] =
+                        *static_cast<std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>*>(data);
+                    if (core->clears_in_flight == 0) return G_SOURCE_CONTINUE;
+                    runner->finish();
+                    delete static_cast<std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>*>(data);
+                    return G_SOURCE_REMOVE;
+                },
+                new std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>(window->core(), &self));
+            return {};
+        },
+        [](PageCall&, AppRun&) { return false; });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(cleared.has_value());
+    EXPECT_EQ(*cleared, Status(std::unexpected(std::string(detail::loop_gone_text))));
+}
+
 TEST(Webview, FocusGainedHandlerRuns) {
     AppRun run;
     int focused = 0;
@@ -538,42 +512,6 @@ TEST(Webview, OwnOriginPagesAreLocalCallers) {
     EXPECT_EQ(own_page_address, "kavro://localhost/index.html");
     EXPECT_EQ(local_caller_address, "kavro://localhost/test.html");
 }
-
-// A loopback port with nothing listening on it.
-int closed_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-// A loopback port that takes connections and never answers on them, while the object lives.
-class SilentPort {
-  public:
-    SilentPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd_, 16);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-    ~SilentPort() { close(fd_); }
-    int port() const { return port_; }
-
-  private:
-    int fd_;
-    int port_ = 0;
-};
 
 // What the test below sees of its window while a navigation is pending.
 struct PendingWatch {
@@ -727,7 +665,7 @@ namespace kavro::framework {
 namespace {
 
 TEST(Webview, ExitCodeAndSetupFailure) {
-    auto context = manifest::build_application_context({});
+    auto context = manifest::build_application_context({}, {kavro::framework::page_api_script()});
     ASSERT_TRUE(context.has_value());
     {
         Application app(*context, nullptr, [](AppHandle handle) -> Status {

@@ -38,7 +38,7 @@ bool allowed(const kavro::manifest::CapabilityTable& table, std::string_view lin
 }  // namespace
 
 int main() {
-    const auto context = kavro::manifest::build_application_context({});
+    const auto context = kavro::manifest::build_application_context({}, {});
     if (!context) {
         std::cerr << "acl_probe: " << context.error() << '\n';
         return 1;

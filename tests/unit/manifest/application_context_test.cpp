@@ -5,14 +5,15 @@
 #include <set>
 #include <string_view>
 
-#include "kavro/page_api_script.h"
 #include "manifest/default_icon.h"
 
 namespace kavro::manifest {
 namespace {
 
+constexpr std::string_view page_api = "(function (key) {})";
+
 TEST(ApplicationContext, CarriesTheProductAndConfiguration) {
-    const auto context = build_application_context({});
+    const auto context = build_application_context({}, {page_api});
     ASSERT_TRUE(context) << context.error();
     const Configuration& config = context->configuration;
     EXPECT_EQ(config.product_name, "Kavro-time-marvo");
@@ -40,12 +41,12 @@ TEST(ApplicationContext, CarriesTheProductAndConfiguration) {
     EXPECT_TRUE(package.version.build.empty());
 
     ASSERT_EQ(context->page_api_scripts.size(), 1u);
-    EXPECT_EQ(context->page_api_scripts[0].data(), embedded::page_api_script.data());
+    EXPECT_EQ(context->page_api_scripts[0], page_api);
     EXPECT_TRUE(context->capabilities.check_app_commands);
 }
 
 TEST(ApplicationContext, RefersToTheBuiltInIconPixels) {
-    const auto context = build_application_context({});
+    const auto context = build_application_context({}, {page_api});
     ASSERT_TRUE(context) << context.error();
     const Icon& icon = context->default_icon;
     EXPECT_EQ(icon.width, 16u);

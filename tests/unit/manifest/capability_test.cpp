@@ -19,7 +19,7 @@ constexpr std::string_view panel = "https://app.kavro.ir/app/time-marvo?standalo
 class Capability : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        auto context = build_application_context({});
+        auto context = build_application_context({}, {});
         ASSERT_TRUE(context) << context.error();
         table_ = new CapabilityTable(std::move(context->capabilities));
     }

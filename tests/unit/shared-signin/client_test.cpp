@@ -1,11 +1,13 @@
 // The sign-in client against the stand-in service in the sandbox.
-#include "shared-signin/src/net/signin_client.h"
+#include "kavro/signin/net/signin_client.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "test_server.h"
 
 namespace kavro::signin {
@@ -13,6 +15,7 @@ namespace {
 
 using test::recorded_requests;
 using test::set_reply;
+using namespace std::chrono_literals;
 
 class SigninClientTest : public ::testing::Test {
   protected:
@@ -178,6 +181,109 @@ TEST_F(SigninClientTest, HeadAndBodyEachGetTheirOwnTime) {
     set_reply("/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})", 5000, 5000);
     auto ticket = mint_ticket(client, "t");
     ASSERT_TRUE(ticket);
+}
+
+TEST_F(SigninClientTest, BodyPastOneMebibyteIsBadReply) {
+    // A valid ticket padded with blanks to the limit is read; one byte more ends the reading.
+    const std::string json = R"({"ticket":"0123456789abcdef"})";
+    const std::string at_limit = json + std::string(reply_body_limit - json.size(), ' ');
+    set_reply("/api/sso/ticket", 200, at_limit);
+    auto ticket = mint_ticket(client, "t");
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(*ticket, "0123456789abcdef");
+    set_reply("/api/sso/ticket", 200, at_limit + " ");
+    EXPECT_EQ(mint_ticket(client, "t").error(), SigninNetError::bad_reply);
+    set_reply("/api/sso/ticket", 200, at_limit + std::string(8 << 20, ' '));
+    EXPECT_EQ(mint_ticket(client, "t").error(), SigninNetError::bad_reply);
+}
+
+TEST_F(SigninClientTest, RedirectsAreFollowedWithinTheServicesOriginOnly) {
+    // The target's route answers with a ticket and both tokens, so a followed ticket or refresh call
+    // succeeds; a refused redirect ends as unavailable, and nothing reaches its target.
+    struct Case {
+        int status;
+        std::string location;
+        bool followed;
+    };
+    const Case cases[] = {
+        {307, "/api/sso/client-session", true},
+        {308, "https://app.kavro.ir/api/sso/client-session", true},
+        {307, "https://APP.Kavro.IR:443/api/sso/client-session", true},
+        {307, "https://www.kavro.ir/api/sso/client-session", false},
+        {308, "https://kavro.ir/api/sso/client-session", false},
+        {307, "https://app.kavro.ir:8443/api/sso/client-session", false},
+        {307, "//www.kavro.ir/api/sso/client-session", false},
+        {302, "http://app.kavro.ir/api/sso/client-session", false},
+        {307, "https://app.kavro.ir@www.kavro.ir/api/sso/client-session", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.status) + " " + c.location;
+        test::reset_server();
+        set_reply("/api/sso/ticket", c.status, "", 0, 0, {{"Location", c.location}});
+        set_reply("/api/auth/refresh", c.status, "", 0, 0, {{"Location", c.location}});
+        set_reply("/api/auth/logout", c.status, "", 0, 0, {{"Location", c.location}});
+        set_reply("/api/sso/client-session", 200,
+                  R"({"ticket":"0123456789abcdef-moved","token":"a","refreshToken":"b"})");
+        const auto ticket = mint_ticket(client, "secret-access");
+        const auto refreshed = refresh_session(client, "secret-refresh");
+        logout_session(client, "secret-logout");
+        const auto requests = recorded_requests();
+        if (c.followed) {
+            ASSERT_TRUE(ticket) << what;
+            EXPECT_EQ(*ticket, "0123456789abcdef-moved");
+            EXPECT_TRUE(refreshed) << what;
+            ASSERT_EQ(requests.size(), 6u) << what;
+            EXPECT_EQ(requests[1]["path"], "/api/sso/client-session");
+            EXPECT_EQ(requests[3]["body"], R"({"refreshToken":"secret-refresh"})");  // a 307 resends the body
+        } else {
+            ASSERT_FALSE(ticket) << what;
+            EXPECT_EQ(ticket.error(), SigninNetError::unavailable) << what;
+            ASSERT_FALSE(refreshed) << what;
+            EXPECT_EQ(refreshed.error(), SigninNetError::unavailable) << what;
+            EXPECT_EQ(requests.size(), 3u) << what;  // the three first requests, nothing to the target
+        }
+        for (const auto& request : requests) {
+            EXPECT_EQ(platform::ascii_lowercase(request["headers"]["host"].get<std::string>()),
+                      "app.kavro.ir")
+                << what;
+            EXPECT_EQ(request["port"], 443) << what;
+        }
+    }
+}
+
+TEST_F(SigninClientTest, DeadlineCutsARequestAsUnavailable) {
+    struct Case {
+        int head_delay_ms;
+        int body_delay_ms;
+        std::chrono::milliseconds deadline_in;
+        std::optional<SigninNetError> error;
+        bool sent;
+    };
+    const Case cases[] = {
+        {0, 0, 5s, std::nullopt, true},
+        {4000, 0, 1500ms, SigninNetError::unavailable, true},  // head late
+        {0, 4000, 1500ms, SigninNetError::unavailable, true},  // body late: no reply, not a bad one
+        {0, 0, -1ms, SigninNetError::unavailable, false},      // past already: never sent
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.head_delay_ms) + "/" + std::to_string(c.body_delay_ms);
+        test::reset_server();
+        set_reply("/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})", c.head_delay_ms,
+                  c.body_delay_ms);
+        client.set_deadline(std::chrono::steady_clock::now() + c.deadline_in);
+        const auto ticket = mint_ticket(client, "t");
+        if (c.error) {
+            ASSERT_FALSE(ticket) << what;
+            EXPECT_EQ(ticket.error(), *c.error) << what;
+        } else {
+            EXPECT_TRUE(ticket) << what;
+        }
+        EXPECT_EQ(recorded_requests().size(), c.sent ? 1u : 0u) << what;
+    }
+    // Lifted, the request has its own time-outs only.
+    client.set_deadline(std::nullopt);
+    set_reply("/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})", 2000, 0);
+    EXPECT_TRUE(mint_ticket(client, "t"));
 }
 
 }  // namespace

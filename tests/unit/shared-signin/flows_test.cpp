@@ -1,13 +1,15 @@
 // Mint, adopt and forget against the stand-in service and the private Secret Service.
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/operations.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "kavro/signin/folder.h"
 #include "platform/files.h"
-#include "shared-signin/src/folder.h"
 #include "test_env.h"
 #include "test_server.h"
 
@@ -15,6 +17,7 @@ namespace kavro::signin {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::recorded_requests;
 using test::set_reply;
 
@@ -189,6 +192,30 @@ TEST_F(SigninFlowTest, MarkerAlwaysGrows) {
     ASSERT_TRUE(write_signed_out_at(folder, INT64_MAX));
     ASSERT_TRUE(signout_shared(store));
     EXPECT_EQ(read_signed_out_at(folder), INT64_MAX);
+}
+
+TEST_F(SigninFlowTest, SlowMintEndsBeforeItsLockGoesStale) {
+    // Each call of the mint takes 7.5 s to its head and 7.5 s more for its body: within each request's own
+    // limits, but 30 s in all, past the 20 s after which another program takes the lock over as stale.
+    store_record("before", token16);
+    set_reply("/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef-slow"})", 7500, 7500);
+    set_reply("/api/sso/client-session", 200,
+              R"({"user":{"id":"slow"},"token":"a","refreshToken":"refresh-0123456789-slow"})", 7500, 7500);
+    std::string mint_code;
+    std::jthread mint([&] { mint_code = code_of(signin_mint_task(folder, "tok")); });
+    for (int i = 0; i < 500 && !fs::exists(folder / "device.lock"); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(folder / "device.lock"));
+
+    // Another program signs out as soon as it gets the lock, whether released or taken over as stale.
+    SigninStore other = make_signin_store(folder);
+    std::expected<bool, SigninFailure> signed_out = std::unexpected(SigninFailure::busy());
+    for (int i = 0; i < 20 && !signed_out; ++i) signed_out = signout_shared(other);
+    mint.join();
+    ASSERT_TRUE(signed_out) << code_of(signed_out);
+    EXPECT_TRUE(*signed_out);
+    // The mint gave up in time, as with a service that does not answer, and the sign-out stands.
+    EXPECT_EQ(mint_code, "unavailable");
+    EXPECT_FALSE(stored());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shared-signin/src/device_lock.h"
+#include "kavro/signin/device_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <barrier>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -125,6 +129,20 @@ TEST(DeviceLock, StaleFileIsTakenOverFreshOneIsNot) {
     EXPECT_EQ(*platform::read_small_file(temp.path() / "target"), "keep");
 }
 
+TEST(DeviceLock, WithoutAUsableTurnFileTakeoverAndReleaseStillWork) {
+    TempFolder temp;
+    const fs::path path = temp.path() / "device.lock";
+    fs::create_directory(temp.path() / "device.lock.turn");  // cannot be opened for an flock
+    ASSERT_TRUE(platform::write_small_file(path, "1"));
+    age_file(path, 60s);
+    {
+        auto taken = acquire_device_lock(temp.path(), 0ms);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(*platform::read_small_file(path), std::to_string(getpid()));
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(DeviceLock, UnusableFolderIsAnIoFailure) {
     TempFolder temp;
     ASSERT_TRUE(platform::write_small_file(temp.path() / "file", ""));
@@ -141,6 +159,69 @@ TEST(DeviceLock, UnusableFolderIsAnIoFailure) {
     ASSERT_FALSE(linked);
     EXPECT_EQ(linked.error().kind, LockFailure::Kind::io);
     EXPECT_FALSE(fs::exists(temp.path() / "theirs" / "device.lock"));
+}
+
+// Identity of the file at path, or nullopt when nothing is there.
+std::optional<std::pair<dev_t, ino_t>> file_at(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+// Threads of one program meet a lock file that a holder left behind a minute ago, all at once, trial after
+// trial. Each winner keeps its lock until every contender has tried, so two holders at once would be seen.
+// With `old_holder`, the guard of that stale file ends at the same moment, as a holder that outlived the
+// staleness does.
+void contend_on_stale_file(bool old_holder) {
+    TempFolder temp;
+    const fs::path path = temp.path() / "device.lock";
+    constexpr int trials = 400;
+    constexpr int contenders = 6;
+    for (int trial = 0; trial < trials; ++trial) {
+        ASSERT_TRUE(platform::write_small_file(path, "1"));
+        age_file(path, 60s);
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        std::optional<DeviceLock> stale_guard;
+        if (old_holder) stale_guard.emplace(path, info.st_dev, info.st_ino, info.st_mtim);
+
+        const int threads = contenders + (old_holder ? 1 : 0);
+        std::barrier start(threads);
+        std::barrier tried(threads);
+        std::atomic<int> holders = 0;
+        std::atomic<int> lost_files = 0;
+        std::vector<std::jthread> running;
+        if (old_holder) {
+            running.emplace_back([&] {
+                start.arrive_and_wait();
+                stale_guard.reset();
+                tried.arrive_and_wait();
+            });
+        }
+        for (int i = 0; i < contenders; ++i) {
+            running.emplace_back([&] {
+                start.arrive_and_wait();
+                auto lock = acquire_device_lock(temp.path(), 0ms);
+                const auto mine = lock ? file_at(path) : std::nullopt;
+                if (lock) ++holders;
+                tried.arrive_and_wait();
+                // Every other contender and the old guard are done: the holder's file must still be there.
+                if (lock && (!mine || file_at(path) != mine)) ++lost_files;
+            });
+        }
+        running.clear();
+        ASSERT_EQ(holders.load(), 1) << "trial " << trial;
+        ASSERT_EQ(lost_files.load(), 0) << "trial " << trial;
+        ASSERT_FALSE(fs::exists(path)) << "trial " << trial;
+    }
+}
+
+TEST(DeviceLockThreads, ContendersOnAStaleFileLeaveExactlyOneHolder) {
+    contend_on_stale_file(false);
+}
+
+TEST(DeviceLockThreads, StaleHoldersReleaseNeverRemovesItsSuccessorsFile) {
+    contend_on_stale_file(true);
 }
 
 TEST(DeviceLockProcesses, ContendersNeverHoldItTogether) {

@@ -21,6 +21,9 @@ std::string call(const std::string& method, const std::string& path, const std::
         "https://app.kavro.ir:8443" + path;  // the control port, apart from the client's
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    // JSON, not curl's default form type: the server limits form bodies to a few KiB.
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     if (method == "POST") {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
@@ -29,9 +32,13 @@ std::string call(const std::string& method, const std::string& path, const std::
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 10L);
     const CURLcode result = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
     if (result != CURLE_OK)
         throw std::runtime_error(std::string("control call failed: ") + curl_easy_strerror(result));
+    if (status >= 300) throw std::runtime_error("control call refused: " + std::to_string(status));
     return reply;
 }
 
@@ -46,12 +53,13 @@ void reset_server() {
 }
 
 void set_reply(const std::string& path, int status, const std::string& body, int head_delay_ms,
-               int body_delay_ms) {
+               int body_delay_ms, const nlohmann::json& headers) {
     const nlohmann::json spec = {{"path", path},
                                  {"status", status},
                                  {"body", body},
                                  {"head_delay_ms", head_delay_ms},
-                                 {"body_delay_ms", body_delay_ms}};
+                                 {"body_delay_ms", body_delay_ms},
+                                 {"headers", headers}};
     call("POST", "/__test/reply", spec.dump());
 }
 

@@ -1,0 +1,49 @@
+// The two steps that the catalogue and the update downloads share: begin a download, append a chunk.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/result.h"
+#include "src/korvan/download_slot.h"
+
+namespace kavro::korvan {
+
+// The slot's folders under the temporary folder.
+inline constexpr std::string_view korvan_folder_name = "kavro-korvan";
+inline constexpr std::string_view update_folder_name = "kavro-update";
+
+// A path as text for the page; parts that are not valid UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// Creates (or empties) the file of the cleaned name in the slot's folder under the temporary folder and makes
+// it the slot's download, forgetting an earlier one (its file stays). Answers the file's path.
+framework::Result<std::string> begin_download(DownloadSlot& slot, std::string_view folder_name,
+                                              std::string_view requested_name,
+                                              std::optional<std::uint64_t> total);
+
+// The slot's counts after a chunk.
+struct ChunkProgress {
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;
+};
+
+// Decodes the base64 text and appends it to the download's file, under the slot's lock from open to close.
+framework::Result<ChunkProgress> append_chunk(DownloadSlot& slot, std::string_view data);
+
+// Takes the download out of the slot, which is empty afterwards; "no download in progress" when it was.
+framework::Result<Download> take_download(DownloadSlot& slot);
+
+// A copy of the download in the slot, which keeps it.
+framework::Result<Download> copy_download(DownloadSlot& slot);
+
+// Takes the download out of the slot and deletes its file; nothing to take is no failure.
+framework::Status cancel_download(DownloadSlot& slot);
+
+// The size of the file at path when it can be read and is not 0.
+std::optional<std::uintmax_t> nonempty_file_size(const std::filesystem::path& path);
+
+}  // namespace kavro::korvan

@@ -1,0 +1,74 @@
+#include "src/korvan/install.h"
+
+#include <system_error>
+
+#include "framework/arguments.h"
+#include "platform/text.h"
+#include "src/korvan/blocking_answer.h"
+#include "src/korvan/download_slot.h"
+#include "src/korvan/download_steps.h"
+
+namespace kavro::korvan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the page gets as the installer's code. A program ended by a signal has no exit code here; it is
+// given as a shell gives it, 128 plus the signal's number.
+std::uint32_t exit_code_of(const platform::ExitStatus& status) {
+    if (status.code) return static_cast<std::uint32_t>(*status.code);
+    return 128u + static_cast<std::uint32_t>(status.signal);
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+}  // namespace
+
+std::int32_t install_exit_value(std::uint32_t code) {
+    return static_cast<std::int32_t>(code);
+}
+
+std::vector<std::string> install_arguments(const fs::path& path) {
+    const std::string lowered = platform::ascii_lowercase(path_text(path));
+    std::vector<std::string> arguments = {"/C", "start", "", "/wait"};
+    if (lowered.ends_with(".msi")) {
+        arguments.insert(arguments.end(), {"msiexec", "/i", path.string(), "/qn"});
+    } else {
+        arguments.insert(arguments.end(), {path.string(), "/S"});
+    }
+    return arguments;
+}
+
+framework::CommandResult korvan_install_task(const fs::path& path) {
+    platform::ProcessSpec spec{.program = "cmd", .arguments = install_arguments(path), .no_console = true};
+    auto finished = platform::run_process(spec);
+    if (!finished) return std::unexpected(finished.error());
+    remove_quietly(path);
+    return nlohmann::json{{"exit", install_exit_value(exit_code_of(finished->status))}};
+}
+
+framework::Task<framework::CommandResult> kavro_korvan_install(const framework::PageCall& call) {
+    auto slot = framework::args::managed<KorvanDownloadSlot>(call, "slot");
+    if (!slot) co_return std::unexpected(slot.error());
+    // Decoded for its type only: the installer's type follows from the file name.
+    auto kind = framework::args::optional_text(call, "kind");
+    if (!kind) co_return std::unexpected(kind.error());
+
+    // Taken out first, so that two installs never run the same file.
+    auto download = take_download(**slot);
+    if (!download) co_return std::unexpected(download.error());
+    const auto size = nonempty_file_size(download->path);
+    if (!size || *size != download->received ||
+        (download->total != 0 && download->total != download->received)) {
+        remove_quietly(download->path);
+        co_return std::unexpected(std::string(incomplete_download_text));
+    }
+    const auto run_installer = [path = download->path] { return korvan_install_task(path); };
+    co_return co_await answer_from_blocking(call.app.runtime(), run_installer);
+}
+
+}  // namespace kavro::korvan

@@ -1,0 +1,110 @@
+#include "src/update/update_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "framework/arguments.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "src/korvan/download_slot.h"
+#include "src/korvan/download_steps.h"
+#include "src/korvan/slot_commands.h"
+#include "src/update/progress.h"
+
+namespace kavro::update {
+
+namespace args = framework::args;
+namespace fs = std::filesystem;
+using korvan::UpdateDownloadSlot;
+
+namespace {
+
+constexpr auto exit_delay = std::chrono::milliseconds(900);
+
+// This platform runs no file without an execute bit; the owner's is added before the start.
+framework::Status make_executable(const fs::path& path) {
+    auto file = platform::open_no_follow(path, O_RDONLY);
+    if (!file) return std::unexpected(file.error().text());
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0 || ::fchmod(file->get(), info.st_mode | S_IXUSR) != 0) {
+        return std::unexpected(platform::last_os_error().text());
+    }
+    return {};
+}
+
+}  // namespace
+
+framework::CommandResult kavro_update_begin(const framework::PageCall& call) {
+    return korvan::begin_command<UpdateDownloadSlot>(call, korvan::update_folder_name);
+}
+
+framework::CommandResult kavro_update_chunk(const framework::PageCall& call) {
+    auto progress = korvan::chunk_command<UpdateDownloadSlot>(call);
+    if (!progress) return std::unexpected(progress.error());
+    // After the slot's lock is released; a page that cannot be reached changes nothing.
+    (void)call.app.emit_ordered(update_progress_event, update_progress(progress->received, progress->total));
+    return progress->received;
+}
+
+InstallerLaunch update_installer_launch(const fs::path& path) {
+    const std::string name = platform::ascii_lowercase(korvan::path_text(path.filename()));
+    InstallerLaunch launch;
+    platform::ProcessSpec& spec = launch.process;
+    spec.output = platform::OutputMode::discard;
+    spec.error = platform::OutputMode::discard;
+    if (name.ends_with(".exe") || name.ends_with(".msi")) {
+        spec.program = "cmd";
+        spec.arguments = {"/C", "start", "", path.string(), "/S", "/UPDATE", "/R"};
+        spec.no_console = true;
+    } else if (name.ends_with(".appimage")) {
+        // A path with a '/' is never looked up on the search path.
+        spec.program = path.string();
+        launch.runs_itself = true;
+    } else {
+        spec.program = "xdg-open";
+        spec.arguments = {path.string()};
+    }
+    return launch;
+}
+
+void post_install_exit(framework::AppHandle app) {
+    std::this_thread::sleep_for(exit_delay);
+    if (!app.request_exit(0)) app.exit_now(0);
+}
+
+framework::CommandResult kavro_update_install(const framework::PageCall& call) {
+    auto slot = args::managed<UpdateDownloadSlot>(call, "slot");
+    if (!slot) return std::unexpected(slot.error());
+    // The download stays in the slot: a failed install can be tried again.
+    auto download = korvan::copy_download(**slot);
+    if (!download) return std::unexpected(download.error());
+    const auto size = korvan::nonempty_file_size(download->path);
+    if (!size || *size != download->received) return std::unexpected(std::string("incomplete download"));
+    if (download->total != 0 && download->total != download->received) {
+        return std::unexpected(std::string("size mismatch"));
+    }
+
+    // No signature check: the update protocol carries none, and only the gated page can hand a file over.
+    const InstallerLaunch launch = update_installer_launch(download->path);
+    if (launch.runs_itself) {
+        if (auto executable = make_executable(download->path); !executable) {
+            return std::unexpected("Failed to start installer: " + executable.error());
+        }
+    }
+    if (auto started = platform::start_detached(launch.process); !started) {
+        return std::unexpected("Failed to start installer: " + started.error());
+    }
+    try {
+        std::thread(post_install_exit, call.app).detach();
+    } catch (const std::system_error&) {
+        // No thread for the delay: the installer already runs and waits for this program to end.
+        if (!call.app.request_exit(0)) call.app.exit_now(0);
+    }
+    return korvan::path_text(download->path);
+}
+
+}  // namespace kavro::update
