@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/src/record.h"
+#include "kavro/signin/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kavro::signin;

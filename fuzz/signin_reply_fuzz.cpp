@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shared-signin/src/net/signin_client.h"
+#include "kavro/signin/net/signin_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kavro::signin;
