@@ -2,6 +2,7 @@
 // (framework/gate.h); this file reads the message, answers through WebKit's reply and runs the built-in
 // event commands.
 #include <jsc/jsc.h>
+#include <malloc.h>
 
 #include "framework/detail/core.h"
 #include "framework/events.h"
@@ -72,7 +73,9 @@ Result<Payload> read_payload(nlohmann::json& message) {
 std::optional<nlohmann::json> read_message(JSCValue* value) {
     if (!jsc_value_is_string(value)) return std::nullopt;
     char* chars = jsc_value_to_string(value);
-    auto parsed = read_json_text(chars);
+    // JSC gives the UTF-8 text in a buffer sized for the longest conversion, so a large message is read in
+    // place (g_malloc is malloc).
+    auto parsed = read_json_text(chars, malloc_usable_size(chars));
     g_free(chars);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
