@@ -145,7 +145,11 @@ Result<float> speech_rate(const PageCall& call, std::string_view key) {
     if (!lookup.value->is_number()) {
         return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "f32")));
     }
-    return static_cast<float>(lookup.value->get<double>());
+    // Past the float range the cast is undefined; such a rate is as large as a float gets, infinity.
+    const double rate = lookup.value->get<double>();
+    if (rate > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (rate < std::numeric_limits<float>::lowest()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(rate);
 }
 
 Result<Window> calling_window(const PageCall& call) {

@@ -36,6 +36,11 @@ bool LoopDispatcher::on_loop_thread() const {
     return open_ && loop_thread_ == std::this_thread::get_id();
 }
 
+bool LoopDispatcher::is_open() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
 bool LoopDispatcher::invoke(std::function<void()> run, std::function<void()> abandon) {
     if (on_loop_thread()) {
         run();

@@ -3,6 +3,7 @@
 #include "framework/detail/core.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 
@@ -286,7 +287,13 @@ Status Window::clear_browsing_data() const {
         return {};
     });
     if (!started || !waiter) return started;
-    return waiter->get_future().get();
+    // WebKit finishes the clear on the loop; if the loop ends first its callback never comes, so the wait
+    // gives up once the loop is gone rather than holding this thread (and whoever joins it) for ever.
+    auto finished = waiter->get_future();
+    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (!app || !app->loop->is_open()) return std::unexpected(std::string(detail::loop_gone_text));
+    }
+    return finished.get();
 }
 
 Status Window::on_focus_gained(FocusGainedHandler handler) const {

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/ratio_reporter.h"
-#include "shared-signin/src/device_lock.h"
-#include "shared-signin/src/record.h"
+#include "kavro/signin/device_lock.h"
+#include "kavro/signin/record.h"
 
 namespace {
 

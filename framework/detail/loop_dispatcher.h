@@ -22,6 +22,8 @@ class LoopDispatcher : public std::enable_shared_from_this<LoopDispatcher> {
     void close();
 
     bool on_loop_thread() const;
+    // Between open and close.
+    bool is_open() const;
 
     // Runs `run` on the loop thread: at once when already there, else queued. When the loop goes away first,
     // `abandon` runs instead (on the closing thread). False, and nothing runs, when the loop is not open.

@@ -1,4 +1,4 @@
-#include "shared-signin/src/device_lock.h"
+#include "kavro/signin/device_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "kavro/signin/folder.h"
 #include "platform/files.h"
-#include "shared-signin/src/folder.h"
 
 namespace kavro::signin {
 

@@ -1,4 +1,4 @@
-#include "shared-signin/src/folder.h"
+#include "kavro/signin/folder.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "shared-signin/src/log.h"
+#include "kavro/signin/log.h"
 
 #include <unistd.h>
 

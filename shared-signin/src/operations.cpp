@@ -1,4 +1,4 @@
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/operations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "kavro/signin/folder.h"
+#include "kavro/signin/log.h"
 #include "platform/text.h"
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/log.h"
 
 namespace kavro::signin {
 

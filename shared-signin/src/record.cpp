@@ -1,9 +1,9 @@
-#include "shared-signin/src/record.h"
+#include "kavro/signin/record.h"
 
 #include <limits>
 
-#include "platform/text.h"
 #include "platform/escape.h"
+#include "platform/text.h"
 
 namespace kavro::signin {
 

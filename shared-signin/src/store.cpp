@@ -1,4 +1,4 @@
-#include "shared-signin/src/store.h"
+#include "kavro/signin/store.h"
 
 #include <libsecret/secret.h>
 

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/arguments.h"
+#include "kavro/signin/folder.h"
+#include "kavro/signin/log.h"
+#include "kavro/signin/operations.h"
 #include "platform/url/url.h"
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/log.h"
-#include "shared-signin/src/operations.h"
 #include "src/main/own_page.h"
 #include "src/main/start_address.h"
 #include "src/signin/blocking_flow.h"

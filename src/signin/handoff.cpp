@@ -3,13 +3,13 @@
 #include <expected>
 #include <string_view>
 
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/log.h"
-#include "shared-signin/src/net/signin_client.h"
-#include "shared-signin/src/operations.h"
-#include "shared-signin/src/record.h"
-#include "shared-signin/src/store.h"
-#include "shared-signin/src/url/session_url.h"
+#include "kavro/signin/folder.h"
+#include "kavro/signin/log.h"
+#include "kavro/signin/net/signin_client.h"
+#include "kavro/signin/operations.h"
+#include "kavro/signin/record.h"
+#include "kavro/signin/store.h"
+#include "kavro/signin/url/session_url.h"
 #include "src/signin/last_signed_out.h"
 #include "src/signin/signin_store.h"
 

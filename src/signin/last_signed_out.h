@@ -2,7 +2,7 @@
 // elsewhere from one made here. One process-wide atomic value, 0 at start.
 #pragma once
 
-#include "shared-signin/src/folder.h"
+#include "kavro/signin/folder.h"
 
 namespace kavro::signin {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "kavro/signin/operations.h"
+#include "kavro/signin/store.h"
 #include "platform/files.h"
-#include "shared-signin/src/operations.h"
-#include "shared-signin/src/store.h"
 #include "src/signin/signin_store.h"
 
 namespace kavro::signin {

@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "kavro/signin/folder.h"
 #include "platform/fatal.h"
-#include "shared-signin/src/folder.h"
 
 namespace kavro::signin {
 

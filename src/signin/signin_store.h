@@ -1,7 +1,7 @@
 // The shared sign-in handle for this program's own use on the thread that asks for it.
 #pragma once
 
-#include "shared-signin/src/store.h"
+#include "kavro/signin/store.h"
 
 namespace kavro::signin {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/folder.h"
+#include "kavro/signin/operations.h"
 #include "src/signin/blocking_flow.h"
 
 namespace kavro::signin {

@@ -4,10 +4,10 @@
 #include <thread>
 #include <utility>
 
+#include "kavro/signin/folder.h"
+#include "kavro/signin/log.h"
+#include "kavro/signin/operations.h"
 #include "platform/url/url.h"
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/log.h"
-#include "shared-signin/src/operations.h"
 #include "src/signin/last_signed_out.h"
 
 namespace kavro::signin {

@@ -1,4 +1,4 @@
-#include "shared-signin/src/net/signin_client.h"
+#include "kavro/signin/net/signin_client.h"
 
 #include <curl/curl.h>
 

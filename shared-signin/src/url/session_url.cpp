@@ -1,4 +1,4 @@
-#include "shared-signin/src/url/session_url.h"
+#include "kavro/signin/url/session_url.h"
 
 #include "kavro/build_config.h"
 #include "platform/text.h"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/record.h"
-#include "shared-signin/src/store.h"
+#include "kavro/signin/folder.h"
+#include "kavro/signin/record.h"
+#include "kavro/signin/store.h"
 #include "src/signin/last_signed_out.h"
 #include "tests/unit/shared-signin/test_env.h"
 #include "tests/unit/shared-signin/test_server.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "framework/application.h"
 #include "framework/page_api_script.h"
@@ -101,6 +102,14 @@ TEST(Arguments, DecodedValues) {
     EXPECT_EQ(args::optional_count(call, "big").value(), 18446744073709551615u);
     EXPECT_EQ(args::speech_rate(call, "r").value(), 1.25f);
     EXPECT_EQ(args::speech_rate(call, "i").value(), 3.0f);
+}
+
+// A rate past the float range saturates instead of converting out of range.
+TEST(Arguments, SpeechRatesPastTheFloatRangeSaturate) {
+    const PageCall call = call_with(nlohmann::json::parse(R"({"up": 1e300, "down": -1e300, "max": 3.4e38})"));
+    EXPECT_EQ(args::speech_rate(call, "up").value(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(args::speech_rate(call, "down").value(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(args::speech_rate(call, "max").value(), 3.4e38f);
 }
 
 TEST(Arguments, BytesPayloadFailsEveryPageArgument) {

@@ -422,6 +422,35 @@ TEST(Webview, ClearingBrowsingDataEmptiesTheStore) {
     EXPECT_TRUE(cleared_off_loop.has_value());
 }
 
+// A thread waiting for a clear that the loop never finishes (the loop ended first) gets an answer, so the
+// run that joins it ends.
+TEST(Webview, AClearWaitedForOffTheLoopEndsWithTheLoop) {
+    AppRun run;
+    std::optional<Status> cleared;
+    int code = run.run(
+        [&](AppHandle app, AppRun& self) -> Status {
+            auto window = open_page(app, "main", "<p>page</p>", platform_page);
+            if (!window) return std::unexpected(window.error());
+            self.start_thread([&cleared, window = *window] { cleared = window.clear_browsing_data(); });
+            // Ends the loop as soon as the clear has started, before WebKit can report its end.
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                    auto& [core, runner] =
+                        *static_cast<std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>*>(data);
+                    if (core->clears_in_flight == 0) return G_SOURCE_CONTINUE;
+                    runner->finish();
+                    delete static_cast<std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>*>(data);
+                    return G_SOURCE_REMOVE;
+                },
+                new std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>(window->core(), &self));
+            return {};
+        },
+        [](PageCall&, AppRun&) { return false; });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(cleared.has_value());
+    EXPECT_EQ(*cleared, Status(std::unexpected(std::string(detail::loop_gone_text))));
+}
+
 TEST(Webview, FocusGainedHandlerRuns) {
     AppRun run;
     int focused = 0;

@@ -68,8 +68,7 @@ class EngineFixture : public ::testing::Test {
     const fs::path engine_log_ = temp_.path() / "engine.jsonl";
     const fs::path pkexec_log_ = temp_.path() / "pkexec.jsonl";
     const fs::path powershell_log_ = temp_.path() / "powershell.jsonl";
-    ScopedEnv path_{"PATH", (fixtures / "bin").string() + ":" + (fixtures / "remote-bin").string() + ":" +
-                                std::getenv("PATH")};
+    ScopedEnv path_{"PATH", (fixtures / "bin").string() + ":" + std::getenv("PATH")};
     ScopedEnv engine_log_env_{"KAVRO_TEST_ENGINE_LOG", engine_log_.string()};
     ScopedEnv pkexec_log_env_{"KAVRO_TEST_PKEXEC_LOG", pkexec_log_.string()};
     ScopedEnv powershell_log_env_{"KAVRO_TEST_POWERSHELL_LOG", powershell_log_.string()};

@@ -1,5 +1,5 @@
 // The sign-in client against the stand-in service in the sandbox.
-#include "shared-signin/src/net/signin_client.h"
+#include "kavro/signin/net/signin_client.h"
 
 #include <gtest/gtest.h>
 

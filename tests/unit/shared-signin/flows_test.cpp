@@ -1,5 +1,5 @@
 // Mint, adopt and forget against the stand-in service and the private Secret Service.
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/operations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "kavro/signin/folder.h"
 #include "platform/files.h"
-#include "shared-signin/src/folder.h"
 #include "test_env.h"
 #include "test_server.h"
 

@@ -1,4 +1,4 @@
-#include "shared-signin/src/folder.h"
+#include "kavro/signin/folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "kavro/signin/operations.h"
 #include "platform/files.h"
-#include "shared-signin/src/operations.h"
 #include "test_env.h"
 
 namespace kavro::signin {

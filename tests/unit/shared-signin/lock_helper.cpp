@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "kavro/signin/device_lock.h"
 #include "platform/files.h"
-#include "shared-signin/src/device_lock.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) return 64;

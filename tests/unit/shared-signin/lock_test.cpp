@@ -1,4 +1,4 @@
-#include "shared-signin/src/device_lock.h"
+#include "kavro/signin/device_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/folder.h"
+#include "kavro/signin/operations.h"
 #include "test_env.h"
 #include "test_server.h"
 

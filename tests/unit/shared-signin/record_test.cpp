@@ -1,4 +1,4 @@
-#include "shared-signin/src/record.h"
+#include "kavro/signin/record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The credential store against the sandbox's private Secret Service, cross-checked with secret-tool.
-#include "shared-signin/src/store.h"
+#include "kavro/signin/store.h"
 
 #include <gtest/gtest.h>
 

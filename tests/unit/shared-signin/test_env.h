@@ -59,7 +59,7 @@ class TempFolder {
 
 #include <expected>
 
-#include "shared-signin/src/operations.h"
+#include "kavro/signin/operations.h"
 
 namespace kavro::signin {
 

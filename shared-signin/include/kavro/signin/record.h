@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/src/folder.h"
+#include "kavro/signin/folder.h"
 
 namespace kavro::signin {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/src/device_lock.h"
-#include "shared-signin/src/net/signin_client.h"
-#include "shared-signin/src/store.h"
+#include "kavro/signin/device_lock.h"
+#include "kavro/signin/net/signin_client.h"
+#include "kavro/signin/store.h"
 
 namespace kavro::signin {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/src/net/signin_client.h"
-#include "shared-signin/src/record.h"
+#include "kavro/signin/net/signin_client.h"
+#include "kavro/signin/record.h"
 
 namespace kavro::signin {
 

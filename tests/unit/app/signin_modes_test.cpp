@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kavro/signin/folder.h"
+#include "kavro/signin/store.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "shared-signin/src/folder.h"
-#include "shared-signin/src/store.h"
-#include "test_env.h"
-#include "test_server.h"
+#include "tests/unit/shared-signin/test_env.h"
+#include "tests/unit/shared-signin/test_server.h"
 
 #ifndef KAVRO_PROGRAM
 #error "KAVRO_PROGRAM must name the built program"
