@@ -2,39 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
+
+#include "tests/unit/framework/same_json.h"
 
 namespace kavro::framework {
 namespace {
 
 using nlohmann::json;
-
-// Same type at every level (unsigned, signed and float numbers apart, the sign of a float zero too), same
-// values, same keys.
-bool same_value(const json& a, const json& b) {
-    if (a.type() != b.type()) return false;
-    if (a.is_number_float()) {
-        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!same_value(a[i], b[i])) return false;
-        }
-        return true;
-    }
-    if (a.is_object()) {
-        if (a.size() != b.size()) return false;
-        for (auto member = a.begin(); member != a.end(); ++member) {
-            auto other = b.find(member.key());
-            if (other == b.end() || !same_value(*member, *other)) return false;
-        }
-        return true;
-    }
-    return a == b;
-}
 
 // The reader against nlohmann's own parse of the same text: both fail, or both give the same value. The text
 // is read once from a copy and once in place, with bytes after its end that would change it if they were
