@@ -2,10 +2,12 @@
 // (framework/gate.h); this file reads the message, answers through WebKit's reply and runs the built-in
 // event commands.
 #include <jsc/jsc.h>
+#include <malloc.h>
 
 #include "framework/detail/core.h"
 #include "framework/events.h"
 #include "framework/gate.h"
+#include "framework/json_text.h"
 #include "framework/uri_scheme.h"
 
 namespace kavro::framework::detail {
@@ -71,9 +73,11 @@ Result<Payload> read_payload(nlohmann::json& message) {
 std::optional<nlohmann::json> read_message(JSCValue* value) {
     if (!jsc_value_is_string(value)) return std::nullopt;
     char* chars = jsc_value_to_string(value);
-    auto parsed = nlohmann::json::parse(chars, nullptr, false);
+    // JSC gives the UTF-8 text in a buffer sized for the longest conversion, so a large message is read in
+    // place (g_malloc is malloc).
+    auto parsed = read_json_text(chars, malloc_usable_size(chars));
     g_free(chars);
-    if (!parsed.is_object()) return std::nullopt;
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
 }
 
@@ -85,7 +89,8 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
     }
     std::string command = string_member(*message, "cmd").value_or("");
     auto key = string_member(*message, "key");
-    CallAtGate at_gate{command, key ? std::optional<std::string_view>(*key) : std::nullopt, window.label, nullptr};
+    CallAtGate at_gate{command, key ? std::optional<std::string_view>(*key) : std::nullopt, window.label,
+                       nullptr};
     if (window.webview != nullptr) {
         std::lock_guard lock(window.address_mutex);
         at_gate.address = window.parsed_address;
@@ -104,8 +109,12 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
         responder.answer(run_event_command(app, window, command, *payload));
         return;
     }
-    PageCall call{std::move(command),        std::move(*payload),        Window(window.shared_from_this()),
-                  std::move(*caller),        AppHandle(app.shared_from_this()), std::move(responder)};
+    PageCall call{std::move(command),
+                  std::move(*payload),
+                  Window(window.shared_from_this()),
+                  std::move(*caller),
+                  AppHandle(app.shared_from_this()),
+                  std::move(responder)};
     hand_to_program(app.handler, call);
 }
 
@@ -121,7 +130,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }  // namespace
 
 void connect_page_calls(WindowCore& window, WebKitUserContentManager* content) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler_name, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler_name,
+                                                                           nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + message_handler_name;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &window);
 }
