@@ -74,12 +74,11 @@ std::optional<nlohmann::json> read_with_nlohmann(std::string_view text) {
 
 }  // namespace
 
-std::optional<nlohmann::json> read_json_text(std::string_view text, std::size_t readable) {
-    // simdjson reads a little past the end of the text; without room there it reads a padded copy.
-    const bool in_place = readable >= text.size() + simdjson::SIMDJSON_PADDING;
+std::optional<nlohmann::json> read_json_text(std::string_view text) {
+    // simdjson reads a little past the end of its input, so it reads a padded copy of the text.
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size(), !in_place).get(root) != simdjson::SUCCESS) {
+    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
         return read_with_nlohmann(text);
     }
     Conversion conversion;

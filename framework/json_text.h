@@ -2,7 +2,6 @@
 // data as one string). The value is the one nlohmann::json::parse gives for the same text.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -11,8 +10,6 @@
 namespace kavro::framework {
 
 // The value of `text`, or none where the text is not one JSON value (nlohmann's strict parse fails).
-// `readable` is how many bytes from text.data() may be read (at least text.size()): with enough of them
-// past the end the text is read where it lies, without a copy.
-std::optional<nlohmann::json> read_json_text(std::string_view text, std::size_t readable = 0);
+std::optional<nlohmann::json> read_json_text(std::string_view text);
 
 }  // namespace kavro::framework

@@ -2,7 +2,6 @@
 // (framework/gate.h); this file reads the message, answers through WebKit's reply and runs the built-in
 // event commands.
 #include <jsc/jsc.h>
-#include <malloc.h>
 
 #include "framework/detail/core.h"
 #include "framework/events.h"
@@ -73,9 +72,7 @@ Result<Payload> read_payload(nlohmann::json& message) {
 std::optional<nlohmann::json> read_message(JSCValue* value) {
     if (!jsc_value_is_string(value)) return std::nullopt;
     char* chars = jsc_value_to_string(value);
-    // JSC gives the UTF-8 text in a buffer sized for the longest conversion, so a large message is read in
-    // place (g_malloc is malloc).
-    auto parsed = read_json_text(chars, malloc_usable_size(chars));
+    auto parsed = read_json_text(chars);
     g_free(chars);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;

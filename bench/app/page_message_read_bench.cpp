@@ -34,25 +34,17 @@ void nlohmann_parse(benchmark::State& state, std::string text) {
     count_bytes(state, text);
 }
 
-// `text` with room after its end, as JSC leaves a converted string, when `in_place`.
-void read_json_text(benchmark::State& state, std::string text, bool in_place) {
-    const std::size_t size = text.size();
-    text.resize(size * 3 + 1);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(kavro::framework::read_json_text(std::string_view(text.data(), size),
-                                                                  in_place ? text.size() : 0));
-    }
-    text.resize(size);
+void read_json_text(benchmark::State& state, std::string text) {
+    for (auto _ : state) benchmark::DoNotOptimize(kavro::framework::read_json_text(text));
     count_bytes(state, text);
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(nlohmann_parse, chunk, chunk_message())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(read_json_text, chunk_copied, chunk_message(), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(read_json_text, chunk_in_place, chunk_message(), true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_json_text, chunk, chunk_message())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, small, small_message());
-BENCHMARK_CAPTURE(read_json_text, small_copied, small_message(), false);
+BENCHMARK_CAPTURE(read_json_text, small, small_message());
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

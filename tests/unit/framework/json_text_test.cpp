@@ -13,19 +13,15 @@ namespace {
 using nlohmann::json;
 
 // The reader against nlohmann's own parse of the same text: both fail, or both give the same value. The text
-// is read once from a copy and once in place, with bytes after its end that would change it if they were
-// read.
+// lies in a buffer with bytes after its end that would change it if they were read.
 void expect_as_nlohmann(const std::string& text, bool valid) {
     auto expected = json::parse(text, nullptr, false);
     ASSERT_EQ(!expected.is_discarded(), valid) << "the case's own expectation";
     std::string padded = text + std::string(256, ']') + "\"";
-    for (std::size_t readable : {std::size_t{0}, padded.size()}) {
-        SCOPED_TRACE(readable == 0 ? "copied" : "in place");
-        auto read = read_json_text(std::string_view(padded.data(), text.size()), readable);
-        ASSERT_EQ(read.has_value(), valid);
-        if (read) {
-            EXPECT_TRUE(same_value(*read, expected)) << read->dump() << " against " << expected.dump();
-        }
+    auto read = read_json_text(std::string_view(padded.data(), text.size()));
+    ASSERT_EQ(read.has_value(), valid);
+    if (read) {
+        EXPECT_TRUE(same_value(*read, expected)) << read->dump() << " against " << expected.dump();
     }
 }
 
