@@ -6,6 +6,7 @@
 #include "framework/detail/core.h"
 #include "framework/events.h"
 #include "framework/gate.h"
+#include "framework/json_text.h"
 #include "framework/uri_scheme.h"
 
 namespace kavro::framework::detail {
@@ -71,9 +72,9 @@ Result<Payload> read_payload(nlohmann::json& message) {
 std::optional<nlohmann::json> read_message(JSCValue* value) {
     if (!jsc_value_is_string(value)) return std::nullopt;
     char* chars = jsc_value_to_string(value);
-    auto parsed = nlohmann::json::parse(chars, nullptr, false);
+    auto parsed = read_json_text(chars);
     g_free(chars);
-    if (!parsed.is_object()) return std::nullopt;
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
 }
 

@@ -22,6 +22,7 @@
 #include "framework/error_status.h"
 #include "framework/page_api_script.h"
 #include "manifest/application_context.h"
+#include "tests/unit/framework/same_json.h"
 #include "tests/unit/framework/webview_run.h"
 
 namespace kavro::framework {
@@ -348,6 +349,69 @@ TEST(Webview, PayloadsAndFrameworkAnswers) {
     EXPECT_EQ(results[2], (json{{"error", "Command kavro_window_ctl not found"}}));
     EXPECT_EQ(results[3], (json{{"error", unanswered_text}}));
     EXPECT_EQ(results[4], (json{{"error", "Command no_such_command not allowed by ACL"}}));
+}
+
+// Payloads cross the real transport as the page's own JSON text says: each call also carries its arguments
+// as the text JSON.stringify made of them, read here by nlohmann alone. Messages that are not a JSON object
+// (an object posted as it is, too) are refused as before.
+TEST(Webview, PayloadsArriveAsTheirJsonText) {
+    AppRun run;
+    std::vector<std::string> mismatches;
+    int compared = 0;
+    json refusals;
+    const char* page = R"(<script>
+        const invoke = window.__KAVRO_SHELL__.core.invoke;
+        let deep = 1;
+        for (let i = 0; i < 3000; i++) deep = [deep];
+        const big = "QUJD".repeat(750000) + "é€😀";
+        const cases = [
+          {n: [0, -0, 1, -1, 2 ** 53, -(2 ** 53), 18446744073709551615, 9007199254740993, 1.5, -2.25, 5e-324, 1e300]},
+          {s: "a\"b\\c\n\t\u0000\u001f é € 😀 \ud83d\ude00", "k\u00e9y": true, nested: {a: [null, false, {b: []}]}},
+          {a: 1, a2: [1, "1", 1.25]},
+          {data: big},
+          {deep},
+        ];
+        const post = (message) => window.webkit.messageHandlers.kavro.postMessage(message)
+          .then((reply) => JSON.parse(reply), (error) => "failed: " + error);
+        (async () => {
+          for (const args of cases) await invoke("kavro_korvan_chunk", {args, text: JSON.stringify(args)});
+          const refusals = [];
+          for (const message of ["{not json", "[1,2]", "42", "", 42, null, {cmd: "kavro_app_ready"}]) {
+            refusals.push(await post(message));
+          }
+          await invoke("kavro_signin_state", {refusals});
+        })();
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, platform_page);
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_korvan_chunk") {
+                const json& payload = payload_json(call);
+                const json expected = json::parse(payload["text"].get<std::string>());
+                ++compared;
+                if (!same_value(payload["args"], expected))
+                    mismatches.push_back(expected.dump().substr(0, 200));
+                call.responder.resolve(nullptr);
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                refusals = payload_json(call)["refusals"];
+                call.responder.resolve(nullptr);
+                self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(compared, 5);
+    EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+    const json refused = {{"ok", false}, {"error", "Command  not allowed by ACL"}};
+    ASSERT_EQ(refusals.size(), 7u);
+    for (const json& refusal : refusals) EXPECT_EQ(refusal, refused);
 }
 
 // Counts the cookies in the window's store, on the event-loop thread, and hands the count to `then`.
