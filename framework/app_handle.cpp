@@ -56,7 +56,7 @@ bool AppHandle::request_exit(int code) const {
 }
 
 void AppHandle::exit_now(int code) const {
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     std::_Exit(code);
 }
 

@@ -18,7 +18,7 @@ std::string make_call_key() {
         if (got < 0) {
             if (errno == EINTR) continue;
             // Without randomness there is no key that an iframe could not guess.
-            std::fputs("kavro: no random bytes for the page call key\n", stderr);
+            (void)std::fputs("kavro: no random bytes for the page call key\n", stderr);
             std::abort();
         }
         filled += static_cast<std::size_t>(got);

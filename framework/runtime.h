@@ -45,8 +45,7 @@ class Runtime {
     template <class F, class R = std::invoke_result_t<F&>>
     Task<R> run_blocking(const F& fn);
     template <class F>
-        requires(!std::is_lvalue_reference_v<F>)
-    void run_blocking(F&& fn) = delete;
+    requires(!std::is_lvalue_reference_v<F>) void run_blocking(F&& fn) = delete;
 
     asio::thread_pool& workers();
     asio::thread_pool& blocking_pool();

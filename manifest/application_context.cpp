@@ -7,8 +7,8 @@
 
 namespace kavro::manifest {
 
-std::expected<ApplicationContext, std::string> build_application_context(BuiltinPageTable pages,
-                                                                         std::vector<std::string_view> page_api_scripts) {
+std::expected<ApplicationContext, std::string> build_application_context(
+    BuiltinPageTable pages, std::vector<std::string_view> page_api_scripts) {
     Configuration configuration;
     configuration.product_name = product_name;
     configuration.version = product_version;

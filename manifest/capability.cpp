@@ -57,6 +57,7 @@ std::expected<std::vector<CommandGrant>, std::string> make_grants(const RemotePa
     std::vector<CommandGrant> grants;
     const auto label_patterns = [] {
         std::vector<pattern::Glob> globs;
+        globs.reserve(granted_window_labels.size());
         for (std::string_view label : granted_window_labels) globs.push_back(pattern::Glob::compile(label));
         return globs;
     };

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "framework/page_api_script.h"
 #include "framework/application.h"
 #include "framework/arguments.h"
 #include "framework/detail/core.h"
 #include "framework/gate.h"
+#include "framework/page_api_script.h"
 #include "manifest/application_context.h"
 #include "src/main/dispatch.h"
 #include "src/main/start_address.h"

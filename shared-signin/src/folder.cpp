@@ -40,7 +40,7 @@ std::string shared_signin_dir_name(std::optional<std::string_view> home) {
     std::string_view hashed;
     if (home && platform::is_valid_utf8(*home)) hashed = *home;
     char digits[9];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(folder_hash(hashed)));
+    (void)std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(folder_hash(hashed)));
     return std::string("kavro-signin-") + digits;
 }
 

@@ -36,7 +36,8 @@ constexpr CommandEntry as_call(std::string_view name) {
     return {name, RunMode::call, [](framework::PageCall& call) { return run_as_call(call, Function); }};
 }
 
-// Function: framework::Task<framework::CommandResult>(const framework::PageCall&), started on the worker pool.
+// Function: framework::Task<framework::CommandResult>(const framework::PageCall&), started on the worker
+// pool.
 template <auto Function>
 constexpr CommandEntry as_task(std::string_view name) {
     return {name, RunMode::task, [](framework::PageCall& call) { return run_as_task(call, Function); }};
@@ -58,7 +59,7 @@ inline constexpr std::size_t longest_command_name = 32;
 
 template <std::size_t N>
 struct CommandIndex {
-    std::array<CommandEntry, N> entries{};                              // by length, then by name
+    std::array<CommandEntry, N> entries{};                                 // by length, then by name
     std::array<std::uint8_t, longest_command_name + 2> first_of_length{};  // entries [first[n], first[n + 1])
 
     constexpr const CommandEntry* find(std::string_view name) const noexcept {

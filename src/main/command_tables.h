@@ -15,9 +15,9 @@
 
 namespace kavro::app {
 
-inline constexpr auto program_commands = join_tables(gate_commands, window_commands, speech_commands,
-                                                     signin_commands, korvan_commands, update_commands,
-                                                     remote_commands);
+inline constexpr auto program_commands =
+    join_tables(gate_commands, window_commands, speech_commands, signin_commands, korvan_commands,
+                update_commands, remote_commands);
 
 inline constexpr auto program_command_index = index_commands(program_commands);
 

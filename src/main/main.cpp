@@ -33,8 +33,9 @@ kavro::manifest::ApplicationContext build_context() {
         kavro::platform::fatal("unable to create thread with 8MiB stack");
     }
     if (!built->has_value()) {
-        std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
-                     built->error().c_str());
+        (void)std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
+                           built->error().c_str());
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread exists yet.
         std::exit(kavro::platform::fatal_exit_code);
     }
     return std::move(**built);

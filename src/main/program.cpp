@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "framework/application.h"
+#include "platform/fatal.h"
 #include "src/main/application_title.h"
 #include "src/main/dispatch.h"
 #include "src/main/env_flag.h"
-#include "platform/fatal.h"
 #include "src/main/setup.h"
 #include "src/main/start_address.h"
 

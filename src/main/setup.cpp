@@ -21,7 +21,7 @@ std::expected<std::string, SetupFailure> main_window_first_page(const std::strin
     return url::href(*parsed);
 }
 
-std::expected<void, SetupFailure> start_setup(framework::AppHandle app, SetupInput input) {
+std::expected<void, SetupFailure> start_setup(framework::AppHandle app, const SetupInput& input) {
     // A type that is already registered keeps its value.
     app.manage(korvan::KorvanDownloadSlot{});
     app.manage(korvan::UpdateDownloadSlot{});

@@ -24,7 +24,7 @@ struct SetupFailure {
 
 // Registers the download slots, runs the hand-off, opens the main window on the first address with the main
 // window script, and attaches the offline page and the sign-out watcher.
-std::expected<void, SetupFailure> start_setup(framework::AppHandle app, SetupInput input);
+std::expected<void, SetupFailure> start_setup(framework::AppHandle app, const SetupInput& input);
 
 // The main window's first page: a web address as the URL parser writes it, else the program's own page.
 // An address that begins with "http" but does not parse gives the fatal message "invalid start address".

@@ -6,7 +6,7 @@
 
 namespace kavro::app {
 
-inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+inline constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 // Runs body on a new thread with the given stack size and waits for it to end. False when the thread could
 // not be created; body has then not run.

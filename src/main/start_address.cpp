@@ -17,7 +17,7 @@ std::string built_in_start_address() {
 
 const url::Url* built_in_start_url() {
     // A constant of the build, parsed on first use.
-    static const std::optional<url::Url> parsed = [] () -> std::optional<url::Url> {
+    static const std::optional<url::Url> parsed = []() -> std::optional<url::Url> {
         auto address = url::parse(built_in_start_address());
         if (!address) return std::nullopt;
         return std::move(*address);

@@ -24,7 +24,8 @@ void write_line(int fd, std::string_view text) {
 }
 
 [[noreturn]] void end_process(int exit_code) {
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): a command-line mode ends the process once its work is done.
     std::exit(exit_code);
 }
 

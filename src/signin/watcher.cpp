@@ -36,7 +36,7 @@ void check_on_focus(const framework::Window& window, const std::string& start_ad
     });
 }
 
-void signin_watch_loop(framework::Window window, std::string start_address) {
+void signin_watch_loop(framework::Window window, const std::string& start_address) {
     do {
         std::this_thread::sleep_for(watch_interval);
     } while (signed_out_elsewhere_check(window, start_address));

@@ -20,6 +20,6 @@ bool signed_out_elsewhere_check(const framework::Window& window, const std::stri
 void check_on_focus(const framework::Window& window, const std::string& start_address);
 
 // The watcher thread's body: a check every 1.5 seconds until one answers false.
-void signin_watch_loop(framework::Window window, std::string start_address);
+void signin_watch_loop(framework::Window window, const std::string& start_address);
 
 }  // namespace kavro::signin

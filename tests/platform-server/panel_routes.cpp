@@ -140,15 +140,17 @@ std::string page(const std::string& title, const std::string& body, const std::s
 
 void add_pages(httplib::Server& server, ServerState& state, int port) {
     // A page or file a test set with "/__test/reply" for this path wins over the built-in pages.
-    server.set_pre_routing_handler([&state, port](const httplib::Request& request, httplib::Response& response) {
-        if (request.method != "GET" && request.method != "HEAD") return httplib::Server::HandlerResponse::Unhandled;
-        auto reply = state.reply_for(request.path);
-        if (!reply) return httplib::Server::HandlerResponse::Unhandled;
-        state.record(request, port);
-        response.set_header("Cache-Control", "no-store");
-        send_canned(*reply, response);
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    server.set_pre_routing_handler(
+        [&state, port](const httplib::Request& request, httplib::Response& response) {
+            if (request.method != "GET" && request.method != "HEAD")
+                return httplib::Server::HandlerResponse::Unhandled;
+            auto reply = state.reply_for(request.path);
+            if (!reply) return httplib::Server::HandlerResponse::Unhandled;
+            state.record(request, port);
+            response.set_header("Cache-Control", "no-store");
+            send_canned(*reply, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
     const auto html = [&state, port](std::string content) {
         return [&state, port, content = std::move(content)](const httplib::Request& request,
                                                             httplib::Response& response) {

@@ -19,8 +19,8 @@ struct CannedReply {
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
-    int head_delay_ms = 0;  // before status and headers
-    int body_delay_ms = 0;  // after the first half of the body
+    int head_delay_ms = 0;                                     // before status and headers
+    int body_delay_ms = 0;                                     // after the first half of the body
     std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
 };
 

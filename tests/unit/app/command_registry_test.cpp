@@ -81,13 +81,18 @@ TEST(CommandIndex, RefusesNearMisses) {
 // The program's own tables: each registered name is taken, the names it leaves unhandled are not.
 TEST(CommandDispatch, TakesRegisteredNamesOnly) {
     for (const auto& entry : program_commands) {
-        EXPECT_EQ(program_command_index.find(entry.name), &*std::find_if(
-                      program_command_index.entries.begin(), program_command_index.entries.end(),
-                      [&](const CommandEntry& e) { return e.name == entry.name; }));
+        EXPECT_EQ(program_command_index.find(entry.name),
+                  &*std::find_if(program_command_index.entries.begin(), program_command_index.entries.end(),
+                                 [&](const CommandEntry& e) { return e.name == entry.name; }));
     }
-    for (std::string_view name : {"zivo_devtools", "zivo_set_options", "zivo_private_window", "kavro_nothing"}) {
-        framework::PageCall call{std::string(name), nlohmann::json::object(), std::nullopt, {},
-                                 framework::AppHandle(nullptr), framework::Responder([](framework::CommandResult) {})};
+    for (std::string_view name :
+         {"zivo_devtools", "zivo_set_options", "zivo_private_window", "kavro_nothing"}) {
+        framework::PageCall call{std::string(name),
+                                 nlohmann::json::object(),
+                                 std::nullopt,
+                                 {},
+                                 framework::AppHandle(nullptr),
+                                 framework::Responder([](framework::CommandResult) {})};
         EXPECT_FALSE(command_dispatch(call)) << name;
         EXPECT_TRUE(call.responder.can_answer()) << name;
     }
@@ -98,9 +103,13 @@ TEST(CommandDispatch, TakesRegisteredNamesOnly) {
 TEST(CommandDispatch, AnswersTheGateCommandsAtOnce) {
     for (std::string_view name : {"kavro_gate_open", "kavro_gate_show", "kavro_app_ready"}) {
         std::optional<framework::CommandResult> answer;
-        framework::PageCall call{std::string(name), nlohmann::json::object(), std::nullopt, {},
-                                 framework::AppHandle(nullptr),
-                                 framework::Responder([&](framework::CommandResult r) { answer = std::move(r); })};
+        framework::PageCall call{
+            std::string(name),
+            nlohmann::json::object(),
+            std::nullopt,
+            {},
+            framework::AppHandle(nullptr),
+            framework::Responder([&](framework::CommandResult r) { answer = std::move(r); })};
         EXPECT_TRUE(command_dispatch(call)) << name;
         ASSERT_TRUE(answer.has_value()) << name;
         EXPECT_EQ(*answer, framework::CommandResult(std::unexpected(

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "framework/page_api_script.h"
 #include "framework/application.h"
+#include "framework/page_api_script.h"
 
 namespace kavro::app {
 namespace {

@@ -13,8 +13,10 @@ namespace {
 std::expected<bool, std::string> run_vault_task() {
     framework::Runtime runtime(1, 1);
     std::promise<std::expected<bool, std::string>> done;
-    runtime.spawn([](framework::Runtime& r, std::promise<std::expected<bool, std::string>>& out)
-                      -> framework::Task<void> { out.set_value(co_await vault_task(r)); }(runtime, done));
+    runtime.spawn([](framework::Runtime& r,
+                     std::promise<std::expected<bool, std::string>>& out) -> framework::Task<void> {
+        out.set_value(co_await vault_task(r));
+    }(runtime, done));
     return done.get_future().get();
 }
 
