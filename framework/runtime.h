@@ -74,9 +74,10 @@ Task<R> Runtime::run_blocking(const F& callable) {
                         failure = std::current_exception();
                     }
                     auto executor = asio::get_associated_executor(handler);
-                    asio::dispatch(executor, [handler = std::move(handler), failure]() mutable {
-                        std::move(handler)(failure);
-                    });
+                    asio::dispatch(executor,
+                                   [handler = std::move(handler), failure = std::move(failure)]() mutable {
+                                       std::move(handler)(std::move(failure));
+                                   });
                 });
             },
             asio::use_awaitable, std::move(fn));
@@ -93,9 +94,9 @@ Task<R> Runtime::run_blocking(const F& callable) {
                         failure = std::current_exception();
                     }
                     auto executor = asio::get_associated_executor(handler);
-                    asio::dispatch(executor, [handler = std::move(handler), failure,
+                    asio::dispatch(executor, [handler = std::move(handler), failure = std::move(failure),
                                               value = std::move(value)]() mutable {
-                        std::move(handler)(failure, std::move(value));
+                        std::move(handler)(std::move(failure), std::move(value));
                     });
                 });
             },

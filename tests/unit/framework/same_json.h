@@ -3,34 +3,39 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace kavro::framework {
 
 // Same type at every level (unsigned, signed and float numbers apart, the sign of a float zero too), same
-// values, same keys.
-inline bool same_value(const nlohmann::json& a, const nlohmann::json& b) {
-    if (a.type() != b.type()) return false;
-    if (a.is_number_float()) {
-        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!same_value(a[i], b[i])) return false;
+// values, same keys. Walks with a list of pairs still to compare rather than recursion, so values nested
+// thousands deep compare on any stack.
+inline bool same_value(const nlohmann::json& first, const nlohmann::json& second) {
+    std::vector<std::pair<const nlohmann::json*, const nlohmann::json*>> pending{{&first, &second}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a->type() != b->type()) return false;
+        if (a->is_number_float()) {
+            if (std::signbit(a->get<double>()) != std::signbit(b->get<double>()) || *a != *b) return false;
+        } else if (a->is_array()) {
+            if (a->size() != b->size()) return false;
+            for (std::size_t i = 0; i < a->size(); ++i) pending.emplace_back(&(*a)[i], &(*b)[i]);
+        } else if (a->is_object()) {
+            if (a->size() != b->size()) return false;
+            for (auto member = a->begin(); member != a->end(); ++member) {
+                auto other = b->find(member.key());
+                if (other == b->end()) return false;
+                pending.emplace_back(&*member, &*other);
+            }
+        } else if (*a != *b) {
+            return false;
         }
-        return true;
     }
-    if (a.is_object()) {
-        if (a.size() != b.size()) return false;
-        for (auto member = a.begin(); member != a.end(); ++member) {
-            auto other = b.find(member.key());
-            if (other == b.end() || !same_value(*member, *other)) return false;
-        }
-        return true;
-    }
-    return a == b;
+    return true;
 }
 
 }  // namespace kavro::framework

@@ -210,7 +210,13 @@ void contend_on_stale_file(bool old_holder) {
             });
         }
         running.clear();
-        ASSERT_EQ(holders.load(), 1) << "trial " << trial;
+        // A contender whose one try meets the old guard's release taking its turn answers busy, so with an
+        // old guard no holder at all is a right outcome too; two never are.
+        if (old_holder) {
+            ASSERT_LE(holders.load(), 1) << "trial " << trial;
+        } else {
+            ASSERT_EQ(holders.load(), 1) << "trial " << trial;
+        }
         ASSERT_EQ(lost_files.load(), 0) << "trial " << trial;
         ASSERT_FALSE(fs::exists(path)) << "trial " << trial;
     }
