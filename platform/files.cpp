@@ -121,4 +121,16 @@ std::expected<std::string, OsError> read_small_file(const fs::path& path, std::s
     return content;
 }
 
+std::expected<std::filesystem::path, OsError> own_executable_path() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::unexpected(last_os_error());
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length)));
+        }
+        buffer.resize(buffer.size() * 2);  // the path may have been cut short
+    }
+}
+
 }  // namespace kavro::platform

@@ -17,6 +17,9 @@ namespace kavro::platform {
 // The user's temporary folder: $TMPDIR when set and not empty, else /tmp.
 std::filesystem::path temp_dir();
 
+// The running program's own executable file, as the kernel names it.
+std::expected<std::filesystem::path, OsError> own_executable_path();
+
 // Whether path lies below temp_dir() (compared lexically, both made absolute and normal).
 bool is_under_temp_dir(const std::filesystem::path& path);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace kavro::remote {
@@ -16,10 +17,9 @@ std::optional<std::string> utf8_variable(const char* name) {
 }
 
 std::optional<std::filesystem::path> running_program_file() {
-    std::error_code failed;
-    auto file = std::filesystem::read_symlink("/proc/self/exe", failed);
-    if (failed || file.empty()) return std::nullopt;
-    return file;
+    auto file = platform::own_executable_path();
+    if (!file || file->empty()) return std::nullopt;
+    return *file;
 }
 
 }  // namespace

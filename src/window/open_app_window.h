@@ -9,9 +9,6 @@
 
 namespace kavro::window {
 
-// The path of the running program's own executable; the operating system's error text when it cannot be read.
-std::expected<std::string, std::string> own_executable_path();
-
 // Input `url`. Starts the program again with the parsed address as its only argument, with the standard
 // streams inherited, and answers without waiting for it; the ended process is reaped in the background.
 framework::CommandResult kavro_open_app_window(const framework::PageCall& call);
