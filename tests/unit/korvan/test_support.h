@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tests/fixtures/argument_log.h"
 
 namespace kavro::korvan::test {
 
@@ -66,14 +66,6 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The calls recorded in a stand-in's log, one JSON line {"args": [...]} a call.
-inline std::vector<std::vector<std::string>> read_argument_log(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::vector<std::string>> calls;
-    for (std::string line; std::getline(in, line);) {
-        calls.push_back(nlohmann::json::parse(line).at("args").get<std::vector<std::string>>());
-    }
-    return calls;
-}
+using kavro::test::read_argument_log;
 
 }  // namespace kavro::korvan::test

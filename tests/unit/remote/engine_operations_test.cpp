@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/remote/engine_run.h"
+#include "tests/fixtures/argument_log.h"
 #include "tests/unit/shared-signin/test_env.h"
 
 namespace kavro::remote {
@@ -28,16 +29,6 @@ std::string read_file(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The "args" of each JSON line a stand-in recorded.
-std::vector<std::vector<std::string>> recorded_args(const fs::path& log) {
-    std::vector<std::vector<std::string>> calls;
-    std::istringstream lines(read_file(log));
-    for (std::string line; std::getline(lines, line);) {
-        calls.push_back(nlohmann::json::parse(line).at("args").get<std::vector<std::string>>());
-    }
-    return calls;
 }
 
 // A Program Files folder holding the stand-in engine, the stand-ins first on the search path, and the logs.
@@ -126,7 +117,8 @@ TEST_F(EngineFixture, InfoReadsTheObjectLineAfterTheBanner) {
     EXPECT_EQ(
         read_engine_info(search_).value(),
         nlohmann::json::parse(R"({"installed":true,"service":true,"id":"481 516 2342","version":"0-test"})"));
-    EXPECT_EQ(recorded_args(engine_log_), (std::vector<std::vector<std::string>>{{"--kavro-info"}}));
+    EXPECT_EQ(test::read_argument_log(engine_log_),
+              (std::vector<std::vector<std::string>>{{"--kavro-info"}}));
 
     ScopedEnv output("KAVRO_TEST_ENGINE_OUTPUT",
                      engine_output("engine 2\n{\"service\": false, \"id\": \"9\"}\n"));
@@ -140,16 +132,18 @@ TEST_F(EngineFixture, InfoReadsTheObjectLineAfterTheBanner) {
 
 TEST_F(EngineFixture, NewPasswordAnswersNullWhateverTheEnginePrinted) {
     EXPECT_EQ(make_new_engine_password(search_).value(), nullptr);
-    EXPECT_EQ(recorded_args(engine_log_), (std::vector<std::vector<std::string>>{{"--kavro-new-password"}}));
+    EXPECT_EQ(test::read_argument_log(engine_log_),
+              (std::vector<std::vector<std::string>>{{"--kavro-new-password"}}));
     EXPECT_EQ(make_new_engine_password(nowhere_).error(), "engine not installed");
 }
 
 TEST_F(EngineFixture, SetPasswordRunsTheEngineThroughPkexecWithThePasswordAsOneArgument) {
     const std::string password = "six words with spaces \u0633\u0644\u0627\u0645 $HOME `x`";
     EXPECT_EQ(set_engine_password(search_, password).value(), nullptr);
-    EXPECT_EQ(recorded_args(pkexec_log_),
+    EXPECT_EQ(test::read_argument_log(pkexec_log_),
               (std::vector<std::vector<std::string>>{{engine_.string(), "--password", password}}));
-    EXPECT_EQ(recorded_args(engine_log_), (std::vector<std::vector<std::string>>{{"--password", password}}));
+    EXPECT_EQ(test::read_argument_log(engine_log_),
+              (std::vector<std::vector<std::string>>{{"--password", password}}));
 }
 
 TEST_F(EngineFixture, SetPasswordChecksThePasswordBeforeTheEngineAndReportsNoOutcome) {
@@ -174,7 +168,7 @@ TEST_F(EngineFixture, SetPasswordChecksThePasswordBeforeTheEngineAndReportsNoOut
     {
         ScopedEnv failing("KAVRO_TEST_ENGINE_EXIT", "1");
         EXPECT_EQ(set_engine_password(search_, "long enough").value(), nullptr);
-        EXPECT_EQ(recorded_args(engine_log_).size(), 1u);
+        EXPECT_EQ(test::read_argument_log(engine_log_).size(), 1u);
     }
     {
         ScopedEnv no_pkexec("PATH", temp_.path().string());
@@ -189,7 +183,7 @@ TEST_F(EngineFixture, StartAsksPowerShellToStartTheEngineAsAdministrator) {
     install_engine(engine);
     EXPECT_EQ(start_engine_service({std::nullopt, quoted_files.string(), std::nullopt}).value(), nullptr);
     const std::string folder = temp_.path().string();
-    EXPECT_EQ(recorded_args(powershell_log_),
+    EXPECT_EQ(test::read_argument_log(powershell_log_),
               (std::vector<std::vector<std::string>>{
                   {"-NoProfile", "-NonInteractive", "-Command",
                    "Start-Process -FilePath '" + folder +

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/argument_log.h"
+
 namespace kavro::speech {
 namespace {
 
@@ -70,17 +72,7 @@ class SpeechRuns : public testing::Test {
     void use_path(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
     std::filesystem::path log() const { return folder_ / "spd-say.log"; }
 
-    // The arguments of each run of the stand-in, from its log: one JSON line {"args": [...]} a run.
-    std::vector<Arguments> runs() const {
-        std::ifstream in(log());
-        std::vector<Arguments> found;
-        for (std::string line; std::getline(in, line);) {
-            const auto record = nlohmann::json::parse(line, nullptr, false);
-            if (!record.is_object() || !record.contains("args")) break;  // a line still being written
-            found.push_back(record["args"].get<Arguments>());
-        }
-        return found;
-    }
+    std::vector<Arguments> runs() const { return test::read_argument_log(log()); }
 
     // The speaking run is not waited for: its record comes when it has started.
     std::vector<Arguments> wait_for_runs(std::size_t count) const {
