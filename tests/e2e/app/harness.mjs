@@ -11,7 +11,8 @@ const fixturesBin = process.env.KAVRO_FIXTURES_BIN;
 const sandbox = process.env.KAVRO_SANDBOX_DIR;
 const serverState = process.env.KAVRO_SANDBOX_SERVER_STATE;
 
-function readLines(file) {
+// The JSON values of a file of JSON lines; none when the file is not there.
+export function readJsonLines(file) {
   let text;
   try {
     text = fs.readFileSync(file, "utf8");
@@ -21,8 +22,8 @@ function readLines(file) {
   return text.split("\n").filter((line) => line !== "").map((line) => JSON.parse(line));
 }
 
-export const reports = () => readLines(path.join(serverState, "reports.jsonl"));
-export const requests = () => readLines(path.join(serverState, "requests.jsonl"));
+export const reports = () => readJsonLines(path.join(serverState, "reports.jsonl"));
+export const requests = () => readJsonLines(path.join(serverState, "requests.jsonl"));
 
 let started = 0;
 
@@ -108,5 +109,5 @@ ${script}
 // The calls a stand-in program of tests/fixtures/bin recorded in its log (one JSON line {"args": [...]} a
 // call), each as its array of arguments.
 export function readArgumentLog(file) {
-  return readLines(file).map((line) => line.args);
+  return readJsonLines(file).map((line) => line.args);
 }

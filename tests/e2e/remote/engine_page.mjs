@@ -4,7 +4,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { setPage, startProgram, stopProgram, reports, waitForReport } from "../app/harness.mjs";
+import { readJsonLines, setPage, startProgram, stopProgram, reports, waitForReport } from "../app/harness.mjs";
 
 export const password = "correct horse \u0633\u0644\u0627\u0645 battery";
 export const newPasswordPrinted = "Zq7-stand-in-secret";  // what the stand-in engine prints
@@ -54,10 +54,7 @@ export function installEngine(file) {
 }
 
 // The JSON lines a stand-in wrote; none when it never ran.
-export function logLines(file) {
-  if (!fs.existsSync(file)) return [];
-  return fs.readFileSync(file, "utf8").split("\n").filter((line) => line !== "").map((line) => JSON.parse(line));
-}
+export const logLines = readJsonLines;
 
 // Starts the program with `env` added to its environment (`program`: another program file), and gives the
 // engine page's report with everything the program wrote.
