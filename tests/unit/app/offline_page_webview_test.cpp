@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -118,14 +119,28 @@ struct Watch {
     std::function<void(Watch&)> on_shown;
 };
 
+// A pending evaluation keeps its webview, and so its signals, alive after the run that started it has ended
+// and the next run has begun: everything the engine calls back holds the watch weakly.
+using WatchRef = std::weak_ptr<Watch>;
+
+void delete_watch_ref(gpointer data, GClosure* /*closure*/) {
+    delete static_cast<WatchRef*>(data);
+}
+
 void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
-    auto& watch = *static_cast<Watch*>(data);
+    std::unique_ptr<WatchRef> ref(static_cast<WatchRef*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    auto watch = ref->lock();
+    if (!watch) {
+        g_clear_error(&error);
+        if (value != nullptr) g_object_unref(value);
+        return;
+    }
     if (value == nullptr) {
         ADD_FAILURE() << (error != nullptr ? error->message : "no value");
         g_clear_error(&error);
-        watch.run->finish();
+        watch->run->finish();
         return;
     }
     char* text = jsc_value_to_string(value);
@@ -134,26 +149,30 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
     g_object_unref(value);
     if (page.is_null()) return;  // not a page of these tests
     // The engine reports the end of a failed load and of the page shown in its place; read each page once.
-    if (page["document"] == watch.last_document) return;
-    watch.last_document = page["document"];
+    if (page["document"] == watch->last_document) return;
+    watch->last_document = page["document"];
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(source));
     page["webview"] = uri != nullptr ? uri : "";
     page.erase("document");
-    watch.shown.push_back(std::move(page));
-    watch.on_shown(watch);
+    watch->shown.push_back(std::move(page));
+    watch->on_shown(*watch);
 }
 
-void evaluate(WebKitWebView* view, const char* script, Watch* watch) {
+// Runs `script` in the page; with a watch, the page is read back afterwards.
+void evaluate(WebKitWebView* view, const char* script, const std::shared_ptr<Watch>& watch) {
     webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr,
-                                        watch != nullptr ? on_snapshot : nullptr, watch);
+                                        watch != nullptr ? on_snapshot : nullptr,
+                                        watch != nullptr ? new WatchRef(watch) : nullptr);
 }
 
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_FINISHED) evaluate(view, snapshot_script, static_cast<Watch*>(data));
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    if (auto watch = static_cast<WatchRef*>(data)->lock()) evaluate(view, snapshot_script, watch);
 }
 
 // Opens the main window with the handler for `start_address`, then navigates it to `target`.
-Status open_main(AppHandle app, Watch& watch, const std::string& start_address, const std::string& target) {
+Status open_main(AppHandle app, const std::shared_ptr<Watch>& watch, const std::string& start_address,
+                 const std::string& target) {
     framework::WindowBuilder builder;
     builder.label = "main";
     builder.url = "about:blank";
@@ -161,16 +180,18 @@ Status open_main(AppHandle app, Watch& watch, const std::string& start_address, 
     builder.initialization_script = timer_watch;
     auto window = app.create_window(builder);
     if (!window) return std::unexpected(window.error());
-    watch.window = *window;
+    watch->window = *window;
     register_offline_page(*window, title, start_address);
-    auto hooked = window->on_navigation_failed([&watch](Window&, const NavigationFailure& failure) {
-        watch.failures.push_back(failure);
-        return false;
-    });
+    auto hooked =
+        window->on_navigation_failed([weak = WatchRef(watch)](Window&, const NavigationFailure& failure) {
+            if (auto watched = weak.lock()) watched->failures.push_back(failure);
+            return false;
+        });
     if (!hooked) return hooked;
     // Only pages loaded from now on are read back.
     auto navigated = window->navigate(target);
-    g_signal_connect(window->core()->webview, "load-changed", G_CALLBACK(on_load), &watch);
+    g_signal_connect_data(window->core()->webview, "load-changed", G_CALLBACK(on_load), new WatchRef(watch),
+                          delete_watch_ref, GConnectFlags{});
     return navigated;
 }
 
@@ -216,17 +237,17 @@ TEST(OfflinePage, ShownForARefusedConnectionAndForANameThatDoesNotResolve) {
                       framework::web_error_cannot_connect},
           FailureCase{"https://nowhere.kavro.invalid/", framework::web_error_host_name_not_resolved}}) {
         AppRun run;
-        Watch watch;
-        watch.run = &run;
-        watch.on_shown = [](Watch& self) { self.run->finish(); };
+        auto watch = std::make_shared<Watch>();
+        watch->run = &run;
+        watch->on_shown = [](Watch& self) { self.run->finish(); };
         int code =
             run.run([&](AppHandle app, AppRun&) { return open_main(app, watch, start, failure.target); },
                     [](framework::PageCall&, AppRun&) { return false; });
         EXPECT_EQ(code, 0);
-        ASSERT_EQ(watch.failures.size(), 1u) << failure.target;
-        EXPECT_EQ(watch.failures[0].web_error_status, failure.status) << watch.failures[0].message;
-        ASSERT_EQ(watch.shown.size(), 1u);
-        EXPECT_EQ(watch.shown[0], expected_page(std::to_string(failure.status), start, failure.target));
+        ASSERT_EQ(watch->failures.size(), 1u) << failure.target;
+        EXPECT_EQ(watch->failures[0].web_error_status, failure.status) << watch->failures[0].message;
+        ASSERT_EQ(watch->shown.size(), 1u);
+        EXPECT_EQ(watch->shown[0], expected_page(std::to_string(failure.status), start, failure.target));
     }
 }
 
@@ -239,9 +260,9 @@ TEST(OfflinePage, TheButtonRetriesTheStartAddressExactlyAndAFailedRetryShowsTheP
         "</script>\\\u2028'";
     const std::string target = "http://127.0.0.1:" + std::to_string(framework::closed_port()) + "/elsewhere";
     AppRun run;
-    Watch watch;
-    watch.run = &run;
-    watch.on_shown = [](Watch& self) {
+    auto watch = std::make_shared<Watch>();
+    watch->run = &run;
+    watch->on_shown = [](Watch& self) {
         if (self.shown.size() == 1) {
             evaluate(self.window->core()->webview, "document.getElementById('r').click()", nullptr);
         } else {
@@ -251,8 +272,8 @@ TEST(OfflinePage, TheButtonRetriesTheStartAddressExactlyAndAFailedRetryShowsTheP
     int code = run.run([&](AppHandle app, AppRun&) { return open_main(app, watch, start, target); },
                        [](framework::PageCall&, AppRun&) { return false; });
     EXPECT_EQ(code, 0);
-    ASSERT_EQ(watch.shown.size(), 2u);
-    EXPECT_EQ(watch.shown[0], expected_page("12", start, target));
+    ASSERT_EQ(watch->shown.size(), 2u);
+    EXPECT_EQ(watch->shown[0], expected_page("12", start, target));
     // The retry went to the start address, not to the address that failed, with its whole query.
     auto lines = server.request_lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -260,13 +281,13 @@ TEST(OfflinePage, TheButtonRetriesTheStartAddressExactlyAndAFailedRetryShowsTheP
         lines[0],
         "GET /app/time-marvo?standalone=1&sv=1.0.0.9&q=%22%3C/script%3E%3Cscript%3Edocument.title=%27x%27"
         "%3C/script%3E\\%E2%80%A8%27 HTTP/1.1");
-    ASSERT_EQ(watch.failures.size(), 2u);
-    EXPECT_EQ(watch.shown[1]["retry"], start);
-    EXPECT_EQ(watch.shown[1]["webview"], "http://127.0.0.1:" + std::to_string(server.port()) +
-                                             lines[0].substr(4, lines[0].size() - 4 - 9));
-    std::cerr << "a connection closed without an answer: " << watch.failures[1].message << "\n";
-    EXPECT_EQ(watch.shown[1]["main"][5][3],
-              "کدِ خطا · error " + std::to_string(watch.failures[1].web_error_status));
+    ASSERT_EQ(watch->failures.size(), 2u);
+    EXPECT_EQ(watch->shown[1]["retry"], start);
+    EXPECT_EQ(watch->shown[1]["webview"], "http://127.0.0.1:" + std::to_string(server.port()) +
+                                              lines[0].substr(4, lines[0].size() - 4 - 9));
+    std::cerr << "a connection closed without an answer: " << watch->failures[1].message << "\n";
+    EXPECT_EQ(watch->shown[1]["main"][5][3],
+              "کدِ خطا · error " + std::to_string(watch->failures[1].web_error_status));
 }
 
 enum class Ending { replaced, stopped, reported };
@@ -278,33 +299,34 @@ TEST(OfflinePage, ANavigationReplacedOrStoppedShowsNothing) {
     for (Ending ending : {Ending::replaced, Ending::stopped, Ending::reported}) {
         framework::SilentPort silent;
         AppRun run;
-        Watch watch;
-        watch.run = &run;
-        watch.on_shown = [](Watch& self) { self.run->finish(); };
+        auto watch = std::make_shared<Watch>();
+        watch->run = &run;
+        watch->on_shown = [](Watch& self) { self.run->finish(); };
         const std::string target = "http://127.0.0.1:" + std::to_string(silent.port()) + "/never";
         bool handled = false;
         int code = run.run(
             [&](AppHandle app, AppRun&) -> Status {
                 auto opened = open_main(app, watch, "https://app.kavro.ir/app/time-marvo", target);
                 if (!opened) return opened;
-                if (ending == Ending::stopped) webkit_web_view_stop_loading(watch.window->core()->webview);
+                if (ending == Ending::stopped) webkit_web_view_stop_loading(watch->window->core()->webview);
                 if (ending == Ending::reported) {
-                    handled = offline_page_handler(*watch.window,
+                    handled = offline_page_handler(*watch->window,
                                                    NavigationFailure{target, cancelled_navigation_status, ""},
                                                    title, "https://app.kavro.ir/app/time-marvo");
                 }
-                g_timeout_add(
-                    1000,
+                g_timeout_add_full(
+                    G_PRIORITY_DEFAULT, 1000,
                     [](gpointer data) {
-                        auto& self = *static_cast<Watch*>(data);
-                        (void)self.window->load_html(
+                        auto self = static_cast<WatchRef*>(data)->lock();
+                        if (!self) return G_SOURCE_REMOVE;
+                        (void)self->window->load_html(
                             "<title>second</title><main><div></div><button></button><p "
                             "class=en></p><small></small></main><script>var "
                             "retryAddress='none'</script>",
                             "https://second.example/");
                         return G_SOURCE_REMOVE;
                     },
-                    &watch);
+                    new WatchRef(watch), [](gpointer data) { delete static_cast<WatchRef*>(data); });
                 return {};
             },
             [](framework::PageCall&, AppRun&) { return false; });
@@ -312,12 +334,12 @@ TEST(OfflinePage, ANavigationReplacedOrStoppedShowsNothing) {
         if (ending == Ending::reported) {
             EXPECT_TRUE(handled) << "the engine's own error page stays away too";
         }
-        for (const auto& failure : watch.failures) {
+        for (const auto& failure : watch->failures) {
             EXPECT_EQ(failure.web_error_status, cancelled_navigation_status) << failure.message;
         }
-        ASSERT_EQ(watch.shown.size(), 1u) << static_cast<int>(ending);
-        EXPECT_EQ(watch.shown[0]["title"], "second");
-        EXPECT_EQ(watch.shown[0]["address"], "https://second.example/");
+        ASSERT_EQ(watch->shown.size(), 1u) << static_cast<int>(ending);
+        EXPECT_EQ(watch->shown[0]["title"], "second");
+        EXPECT_EQ(watch->shown[0]["address"], "https://second.example/");
     }
 }
 

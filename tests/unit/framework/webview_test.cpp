@@ -496,17 +496,38 @@ TEST(Webview, AClearWaitedForOffTheLoopEndsWithTheLoop) {
             auto window = open_page(app, "main", "<p>page</p>", platform_page);
             if (!window) return std::unexpected(window.error());
             self.start_thread([&cleared, window = *window] { cleared = window.clear_browsing_data(); });
-            // Ends the loop as soon as the clear has started, before WebKit can report its end.
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    auto& [core, runner] =
-                        *static_cast<std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>*>(data);
-                    if (core->clears_in_flight == 0) return G_SOURCE_CONTINUE;
-                    runner->finish();
-                    delete static_cast<std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>*>(data);
-                    return G_SOURCE_REMOVE;
-                },
-                new std::pair<std::shared_ptr<detail::WindowCore>, AppRun*>(window->core(), &self));
+            // Ends the loop as soon as the clear has started, before WebKit can report its end: a source of
+            // high priority that is ready in the first loop turn after the start, ahead of the engine's
+            // answer.
+            struct ClearStarted {
+                GSource source;
+                std::shared_ptr<detail::WindowCore>* window;
+                AppRun* runner;
+            };
+            static GSourceFuncs funcs{};
+            funcs.prepare = [](GSource* source, gint* timeout) -> gboolean {
+                *timeout = -1;
+                return (*reinterpret_cast<ClearStarted*>(source)->window)->clears_in_flight > 0;
+            };
+            funcs.check = [](GSource* source) -> gboolean {
+                return (*reinterpret_cast<ClearStarted*>(source)->window)->clears_in_flight > 0;
+            };
+            funcs.finalize = [](GSource* source) { delete reinterpret_cast<ClearStarted*>(source)->window; };
+            funcs.dispatch = [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+                auto& started = *reinterpret_cast<ClearStarted*>(source);
+                started.runner->finish();
+                // Quits in this very turn: the exit request waits for the next one, where the engine's answer
+                // may come first.
+                if (auto core = (*started.window)->app.lock()) g_main_loop_quit(core->main_loop);
+                return G_SOURCE_REMOVE;
+            };
+            GSource* source = g_source_new(&funcs, sizeof(ClearStarted));
+            auto* started = reinterpret_cast<ClearStarted*>(source);
+            started->window = new std::shared_ptr<detail::WindowCore>(window->core());
+            started->runner = &self;
+            g_source_set_priority(source, G_PRIORITY_HIGH);
+            g_source_attach(source, nullptr);
+            g_source_unref(source);
             return {};
         },
         [](PageCall&, AppRun&) { return false; });
