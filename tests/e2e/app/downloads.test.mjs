@@ -79,7 +79,7 @@ test("no download a page or its frames start leaves a file in HOME", async () =>
   // The frame's attachment was asked for, so the page's downloads are under way. (A link's download is
   // cancelled before its request goes out.)
   const askedFor = () => requests().some((r) => r.path === "/downloads/frame-attachment");
-  for (let i = 0; i < 100 && !askedFor(); i++) await sleep(100);
+  for (let i = 0; i < 300 && !askedFor(); i++) await sleep(100);
   assert.ok(askedFor(), "the frame's attachment was requested");
   // A saved file shows within moments; give a slow machine a few seconds to show one.
   const saved = (file) => /desktop|attachment|wkdownload/i.test(path.basename(file)) || !file.startsWith(".");

@@ -125,7 +125,9 @@ test("close closes the calling window only; the last one ends the program", asyn
   await battle.post("kavro_window_ctl", { op: "close" });
   assert.deepEqual(await settle(() => windowsOf(program.pid, "ctl battle"), (ids) => ids.length === 0), []);
   assert.equal(program.exitCode, null, "the program still runs");
-  assert.deepEqual(windowsOf(program.pid, "Time Tracking"), [mainWindow]);
+  // A search of the windows fails while a window goes away under it: ask until the screen has settled.
+  assert.deepEqual(await settle(() => windowsOf(program.pid, "Time Tracking"), (ids) => ids.length === 1),
+    [mainWindow]);
   await main.post("kavro_window_ctl", { op: "close" });
-  assert.deepEqual(await program.exited, { code: 0, signal: null });
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.output);
 });
