@@ -1,6 +1,7 @@
 #include "framework/runtime.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace kavro::framework {
@@ -14,7 +15,7 @@ std::size_t default_worker_count() {
 constexpr std::size_t default_blocking_threads = 16;
 
 // Waits for the pool's threads to end. A pool must not join itself: when the last owner lets go on one of the
-// pool's own threads, the pool is only stopped, and false says it must be left to the process's end.
+// pool's own threads, the pool is only stopped, and false says it must be ended from elsewhere.
 bool join(asio::thread_pool* pool) {
     if (pool == nullptr) return true;
     if (pool->get_executor().running_in_this_thread()) {
@@ -23,6 +24,20 @@ bool join(asio::thread_pool* pool) {
     }
     pool->join();
     return true;
+}
+
+// A thread of their own waits for the pools to end and frees them, so that no pool thread is left unjoined.
+// Without a thread to be had, they run until the process ends.
+void end_elsewhere(asio::thread_pool* workers, asio::thread_pool* blocking) {
+    try {
+        std::thread([workers, blocking] {
+            std::unique_ptr<asio::thread_pool> ending_workers(workers);
+            std::unique_ptr<asio::thread_pool> ending_blocking(blocking);
+            if (ending_workers) ending_workers->join();
+            if (ending_blocking) ending_blocking->join();
+        }).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 }  // namespace
@@ -36,14 +51,12 @@ Runtime::~Runtime() {
     const bool workers_ended = join(workers_.get());
     const bool blocking_ended = join(blocking_.get());
     if (!workers_ended || !blocking_ended) {
-        (void)workers_.release();
-        (void)blocking_.release();
+        end_elsewhere(workers_.release(), blocking_.release());
         return;
     }
     workers_.reset();
     blocking_.reset();
 }
-
 void Runtime::spawn(Task<void> task) {
     asio::co_spawn(workers(), std::move(task), asio::detached);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -106,6 +107,46 @@ TEST(Runtime, EndsOnlyOnceBlockingWorkHasHandedBack) {
         }
         EXPECT_EQ(result.get(), 7);
     }
+}
+
+// Says when the pool it was added to is destroyed: a service ends with its pool.
+class PoolEndWatch : public asio::execution_context::service {
+  public:
+    static inline asio::execution_context::id id;
+    PoolEndWatch(asio::execution_context& pool, std::promise<void>& destroyed)
+        : service(pool), destroyed_(destroyed) {}
+    PoolEndWatch(const PoolEndWatch&) = delete;
+    PoolEndWatch& operator=(const PoolEndWatch&) = delete;
+    ~PoolEndWatch() override { destroyed_.set_value(); }
+
+  private:
+    void shutdown() override {}
+    std::promise<void>& destroyed_;
+};
+
+TEST(Runtime, LastOwnerOnItsOwnWorkerStillEndsAndFreesThePools) {
+    // A task can hold the last owner of the runtime (through the application it runs for). The pool cannot
+    // join itself there, yet both pools must still end, their threads joined and their memory freed.
+    auto runtime = std::make_shared<Runtime>(1, 1);
+    std::promise<void> go;
+    std::promise<void> ended;
+    std::promise<void> workers_destroyed;
+    std::promise<void> blocking_destroyed;
+    Runtime& runner = *runtime;
+    asio::make_service<PoolEndWatch>(runner.workers(), workers_destroyed);
+    asio::make_service<PoolEndWatch>(runner.blocking_pool(), blocking_destroyed);
+    runner.spawn([](std::shared_ptr<Runtime> owner, std::shared_future<void> start,
+                    std::promise<void>& out) -> Task<void> {
+        start.wait();
+        const auto nothing = [] {};
+        co_await owner->run_blocking(nothing);
+        owner.reset();
+        out.set_value();
+    }(std::move(runtime), go.get_future().share(), ended));
+    go.set_value();
+    ASSERT_EQ(ended.get_future().wait_for(hang_limit), std::future_status::ready);
+    EXPECT_EQ(blocking_destroyed.get_future().wait_for(hang_limit), std::future_status::ready);
+    EXPECT_EQ(workers_destroyed.get_future().wait_for(hang_limit), std::future_status::ready);
 }
 
 }  // namespace
