@@ -57,6 +57,7 @@ Runtime::~Runtime() {
     workers_.reset();
     blocking_.reset();
 }
+
 void Runtime::spawn(Task<void> task) {
     asio::co_spawn(workers(), std::move(task), asio::detached);
 }

@@ -123,8 +123,12 @@ struct Watch {
 // and the next run has begun: everything the engine calls back holds the watch weakly.
 using WatchRef = std::weak_ptr<Watch>;
 
-void delete_watch_ref(gpointer data, GClosure* /*closure*/) {
+void free_watch_ref(gpointer data) {
     delete static_cast<WatchRef*>(data);
+}
+
+void free_signal_watch_ref(gpointer data, GClosure* /*closure*/) {
+    free_watch_ref(data);
 }
 
 void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
@@ -191,7 +195,7 @@ Status open_main(AppHandle app, const std::shared_ptr<Watch>& watch, const std::
     // Only pages loaded from now on are read back.
     auto navigated = window->navigate(target);
     g_signal_connect_data(window->core()->webview, "load-changed", G_CALLBACK(on_load), new WatchRef(watch),
-                          delete_watch_ref, GConnectFlags{});
+                          free_signal_watch_ref, GConnectFlags{});
     return navigated;
 }
 
@@ -326,7 +330,7 @@ TEST(OfflinePage, ANavigationReplacedOrStoppedShowsNothing) {
                             "https://second.example/");
                         return G_SOURCE_REMOVE;
                     },
-                    new WatchRef(watch), [](gpointer data) { delete static_cast<WatchRef*>(data); });
+                    new WatchRef(watch), free_watch_ref);
                 return {};
             },
             [](framework::PageCall&, AppRun&) { return false; });

@@ -505,12 +505,12 @@ TEST(Webview, AClearWaitedForOffTheLoopEndsWithTheLoop) {
                 AppRun* runner;
             };
             static GSourceFuncs funcs{};
-            funcs.prepare = [](GSource* source, gint* timeout) -> gboolean {
-                *timeout = -1;
-                return (*reinterpret_cast<ClearStarted*>(source)->window)->clears_in_flight > 0;
-            };
             funcs.check = [](GSource* source) -> gboolean {
                 return (*reinterpret_cast<ClearStarted*>(source)->window)->clears_in_flight > 0;
+            };
+            funcs.prepare = [](GSource* source, gint* timeout) -> gboolean {
+                *timeout = -1;
+                return funcs.check(source);
             };
             funcs.finalize = [](GSource* source) { delete reinterpret_cast<ClearStarted*>(source)->window; };
             funcs.dispatch = [](GSource* source, GSourceFunc, gpointer) -> gboolean {
