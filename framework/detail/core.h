@@ -116,6 +116,8 @@ void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::str
 WebKitWebContext* ensure_web_context(AppCore& app);
 // Makes the icon every window's own unless it has another. Event-loop thread, after GTK is set up.
 void use_default_window_icon(const manifest::Icon& icon);
+// The web context's "download-started" handler: asks the user where the download goes.
+void ask_where_to_save(WebKitWebContext* context, WebKitDownload* download, gpointer data);
 // Serves the application's own origin (the built-in page table) in the context.
 void register_own_scheme(AppCore& app, WebKitWebContext* context);
 
