@@ -21,6 +21,9 @@ struct WindowBuilder {
     LogicalSize inner_size{800, 600};
     std::optional<LogicalSize> min_inner_size;
     bool focused = true;
+    // What the window loads when its web process ends, in the same form as url; empty: the address it shows
+    // then.
+    std::string reload_address;
     // Runs in the top frame only, at document start, in every document the window loads, after the page API
     // script; empty for none.
     std::string initialization_script;

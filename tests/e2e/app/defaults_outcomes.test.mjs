@@ -73,7 +73,7 @@ test("an attachment and links of other schemes keep the page, without the offlin
   };
   for (const to of ["/dtest/attachment.csv", "mailto:help@kavro.ir", "tel:+982100000000",
     "kavro-test-app://open?x=1"]) {
-    const stayed = await follow(to, to.startsWith("/") ? closeDialog : undefined);
+    const stayed = await follow(to, closeDialog);
     assert.equal(stayed.href, `https://app.kavro.ir/dtest/link?to=${encodeURIComponent(to)}`, to);
   }
   assert.ok(!reports().some((r) => r.kind === "driven" && r.href !== start));
