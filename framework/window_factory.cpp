@@ -127,8 +127,11 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
 WebKitUserContentManager* make_content_manager(AppCore& app, const WindowBuilder& builder) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     auto add_script = [content](const std::string& source) {
+        // A popup shares its opener's content manager (the engine gives it no other), so each script first
+        // makes sure that it is not in one.
+        const std::string guarded = not_in_popup_guard() + source;
         WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            webkit_user_script_new(guarded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);

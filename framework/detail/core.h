@@ -134,6 +134,10 @@ void ask_to_open_elsewhere(WebKitWebView* view, const char* address);
 void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
 // The webview's "create" handler: a page's new window opens as a plain popup (popups.cpp).
 GtkWidget* open_popup(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data);
+// A first line for each script of a labelled window that ends the script in a popup's documents, which the
+// engine gives the opener's scripts: a popup's user agent, which no page can change before it runs, ends
+// with a mark of its own.
+std::string not_in_popup_guard();
 // Serves the application's own origin (the built-in page table) in the context.
 void register_own_scheme(AppCore& app, WebKitWebContext* context);
 
