@@ -2,6 +2,7 @@
 // silent installs through the cmd and msiexec stand-ins, the installed list from the PowerShell stand-in,
 // and launching programs through the explorer.exe stand-in.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -144,6 +145,79 @@ test("install refuses incomplete downloads, deletes them and empties the slot", 
   assert.ok(fs.existsSync(kept.begin.value));
   assert.deepEqual(readArgumentLog(logs.cmd).length, before, "no installer was started");
   assert.deepEqual(await page.call("kavro_korvan_install", {}), ok({ exit: 0 }));
+});
+
+// Polls until the condition holds; generous, and done as soon as it holds.
+async function until(condition, what) {
+  for (let i = 0; i < 600; i++) {
+    if (condition()) return;
+    await sleep(50);
+  }
+  assert.fail(`timed out waiting until ${what}`);
+}
+
+test("a begin of the same name while an install runs gives each download a file of its own", async () => {
+  const started = path.join(work, "race-started");
+  const release = path.join(work, "race-release");
+  const seen = path.join(work, "race-seen");
+  // Installer #1 has its own file open from its start, as a started program has, waits until released,
+  // then copies what that file holds.
+  const first = Buffer.from(`exec 3< "$0"\n: > "${started}"\n` +
+    `while [ ! -e "${release}" ]; do sleep 0.05; done\ncat <&3 > "${seen}"\nexit 0\n` +
+    `# ${crypto.randomBytes(600).toString("hex")}\n`);
+  const sentFirst = await page.sendFile(first, { filename: "setup.exe" });
+  const file = sentFirst.begin.value;
+  assert.deepEqual(sentFirst.chunks, [ok(first.length)]);
+  await page.run(`globalThis.raceInstall = call("kavro_korvan_install", {}); return null;`);
+  await until(() => fs.existsSync(started), "installer #1 runs");
+
+  // Another program of the same name, begun and partly sent while #1 runs (its download is out of the slot).
+  const second = crypto.randomBytes(3000);
+  const sentSecond = await page.sendFile(second.subarray(0, 2000), { filename: "setup.exe", total: 3000 });
+  assert.deepEqual(sentSecond.begin, ok(file));
+  assert.deepEqual(sentSecond.chunks, [ok(2000)]);
+  fs.writeFileSync(release, "");
+  assert.deepEqual(await page.run("return await globalThis.raceInstall;"), ok({ exit: 0 }));
+  assert.ok(fs.readFileSync(seen).equals(first), "installer #1 read its own bytes");
+  assert.ok(fs.readFileSync(file).equals(second.subarray(0, 2000)), "#2's file survives #1's end");
+  assert.deepEqual(await page.call("kavro_korvan_chunk", { data: second.subarray(2000).toString("base64") }),
+    ok(3000));
+  assert.ok(fs.readFileSync(file).equals(second));
+  assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
+  assert.ok(!fs.existsSync(file));
+});
+
+test("a lax folder is made private; planted FIFOs, links and files are replaced, never used", async () => {
+  fs.chmodSync(folder, 0o777);
+  const precious = path.join(work, "precious");
+  fs.writeFileSync(precious, "precious");
+  const planted = {
+    "Fifo.exe": (at) => execFileSync("mkfifo", [at]),
+    "Linked.exe": (at) => fs.linkSync(precious, at),
+    "Pointed.exe": (at) => fs.symlinkSync(precious, at),
+  };
+  if (process.getuid() === 0) {
+    planted["Foreign.exe"] = (at) => {
+      fs.writeFileSync(at, "planted");
+      fs.chownSync(at, 65534, 65534);
+    };
+  }
+  for (const [name, plant] of Object.entries(planted)) {
+    const at = path.join(folder, name);
+    plant(at);
+    // A FIFO would have held the event loop for good.
+    const sent = await page.sendFile(Buffer.from("Man"), { filename: name });
+    assert.deepEqual(sent.begin, ok(at), name);
+    assert.deepEqual(sent.chunks, [ok(3)], name);
+    const info = fs.lstatSync(at);
+    assert.ok(info.isFile(), name);
+    assert.equal(info.nlink, 1, name);
+    assert.equal(info.uid, process.getuid(), name);
+    assert.equal(fs.readFileSync(at, "latin1"), "Man", name);
+    assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null), name);
+  }
+  assert.equal(fs.statSync(folder).mode & 0o777, 0o700);
+  assert.equal(fs.readFileSync(precious, "latin1"), "precious");
 });
 
 test("two installs at once never run the same file: the second finds the slot empty", async () => {
