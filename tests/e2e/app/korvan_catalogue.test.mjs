@@ -293,6 +293,10 @@ test("launch starts a program file, or a folder's first program, through explore
     [`/usr/bin/env\u0000${programs}`, failed("not installed")],
     // The sandbox's own folder has the maker's name in it; these paths do not. The maker test comes first.
     ["/usr/bin/env", failed("not a Kavro program")],
+    // A ".." climbs out of the folder that holds the name: refused before the file system is asked.
+    [`${folder}/../../../../../../../../usr/bin/env`, failed("not a Kavro program")],
+    [`${programs}/../Kavro Time`, failed("not a Kavro program")],
+    [`${path.join(work, "Programs", "Kavro Missing")}/../../../..`, failed("not a Kavro program")],
     ["/opt/Other/app.exe", failed("not a Kavro program")],
     ["", failed("not a Kavro program")],
     ['""', failed("not a Kavro program")],
