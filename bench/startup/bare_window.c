@@ -2,9 +2,9 @@
 // program uses (its two rendering switches, the web-process sandbox), showing the address given as its first
 // argument.
 //
-// With three more arguments, MODE SCRIPT OUTPUT, it is the download benchmark's baseline: the text of the file
-// SCRIPT runs in the top frame at document start, and two script-message handlers with reply stand in for the
-// program's download commands:
+// With three more arguments, MODE SCRIPT OUTPUT, it is the download benchmark's baseline: the text of the
+// file SCRIPT runs in the top frame at document start, and two script-message handlers with reply stand in
+// for the program's download commands:
 //   "bench_begin" empties OUTPUT and answers its path;
 //   "bench_chunk" takes one base64 text: in MODE "reply" it answers at once without reading the text, in MODE
 //   "decode-write" it converts the text to UTF-8, decodes it with g_base64_decode and appends the bytes to
@@ -40,8 +40,8 @@ static void reply_error(WebKitScriptMessageReply* reply, const char* what) {
     webkit_script_message_reply_return_error_message(reply, what);
 }
 
-static gboolean on_begin(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+static gboolean on_begin(WebKitUserContentManager* manager, JSCValue* message,
+                         WebKitScriptMessageReply* reply, gpointer data) {
     (void)manager;
     Download* download = data;
     int fd = open(download->output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -56,8 +56,8 @@ static gboolean on_begin(WebKitUserContentManager* manager, JSCValue* message, W
     return TRUE;
 }
 
-static gboolean on_chunk(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+static gboolean on_chunk(WebKitUserContentManager* manager, JSCValue* message,
+                         WebKitScriptMessageReply* reply, gpointer data) {
     (void)manager;
     Download* download = data;
     if (download->decode) {
@@ -92,15 +92,17 @@ static gboolean add_download_handlers(WebKitUserContentManager* manager, const c
         return FALSE;
     }
     WebKitUserScript* user_script =
-        webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                               NULL, NULL);
+        webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
     g_free(script);
     webkit_user_content_manager_add_script(manager, user_script);
     webkit_user_script_unref(user_script);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bench_begin", NULL);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bench_chunk", NULL);
-    g_signal_connect(manager, "script-message-with-reply-received::bench_begin", G_CALLBACK(on_begin), download);
-    g_signal_connect(manager, "script-message-with-reply-received::bench_chunk", G_CALLBACK(on_chunk), download);
+    g_signal_connect(manager, "script-message-with-reply-received::bench_begin", G_CALLBACK(on_begin),
+                     download);
+    g_signal_connect(manager, "script-message-with-reply-received::bench_chunk", G_CALLBACK(on_chunk),
+                     download);
     return TRUE;
 }
 
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
     if (with_download && !add_download_handlers(manager, argv[3], &download)) return 2;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              manager, NULL));
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, NULL));
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
