@@ -9,7 +9,9 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { installerRuns, startDriver, testInstaller } from "./korvan_driver.mjs";
+import {
+  beginOverPlantedEntries, holdingInstaller, installerRuns, startDriver, testInstaller,
+} from "./korvan_driver.mjs";
 import { readArgumentLog, stopProgram } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(process.env.KAVRO_SANDBOX_DIR, "korvan-"));
@@ -160,11 +162,7 @@ test("a begin of the same name while an install runs gives each download a file 
   const started = path.join(work, "race-started");
   const release = path.join(work, "race-release");
   const seen = path.join(work, "race-seen");
-  // Installer #1 has its own file open from its start, as a started program has, waits until released,
-  // then copies what that file holds.
-  const first = Buffer.from(`exec 3< "$0"\n: > "${started}"\n` +
-    `while [ ! -e "${release}" ]; do sleep 0.05; done\ncat <&3 > "${seen}"\nexit 0\n` +
-    `# ${crypto.randomBytes(600).toString("hex")}\n`);
+  const first = holdingInstaller({ started, release, seen });
   const sentFirst = await page.sendFile(first, { filename: "setup.exe" });
   const file = sentFirst.begin.value;
   assert.deepEqual(sentFirst.chunks, [ok(first.length)]);
@@ -188,36 +186,8 @@ test("a begin of the same name while an install runs gives each download a file 
 });
 
 test("a lax folder is made private; planted FIFOs, links and files are replaced, never used", async () => {
-  fs.chmodSync(folder, 0o777);
-  const precious = path.join(work, "precious");
-  fs.writeFileSync(precious, "precious");
-  const planted = {
-    "Fifo.exe": (at) => execFileSync("mkfifo", [at]),
-    "Linked.exe": (at) => fs.linkSync(precious, at),
-    "Pointed.exe": (at) => fs.symlinkSync(precious, at),
-  };
-  if (process.getuid() === 0) {
-    planted["Foreign.exe"] = (at) => {
-      fs.writeFileSync(at, "planted");
-      fs.chownSync(at, 65534, 65534);
-    };
-  }
-  for (const [name, plant] of Object.entries(planted)) {
-    const at = path.join(folder, name);
-    plant(at);
-    // A FIFO would have held the event loop for good.
-    const sent = await page.sendFile(Buffer.from("Man"), { filename: name });
-    assert.deepEqual(sent.begin, ok(at), name);
-    assert.deepEqual(sent.chunks, [ok(3)], name);
-    const info = fs.lstatSync(at);
-    assert.ok(info.isFile(), name);
-    assert.equal(info.nlink, 1, name);
-    assert.equal(info.uid, process.getuid(), name);
-    assert.equal(fs.readFileSync(at, "latin1"), "Man", name);
-    assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null), name);
-  }
-  assert.equal(fs.statSync(folder).mode & 0o777, 0o700);
-  assert.equal(fs.readFileSync(precious, "latin1"), "precious");
+  await beginOverPlantedEntries(page, { folder, prefix: "kavro_korvan", precious: path.join(work, "precious") });
+  assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
 });
 
 test("two installs at once never run the same file: the second finds the slot empty", async () => {
