@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace kavro::platform {
@@ -125,9 +126,16 @@ std::expected<UniqueFd, OsError> open_folder(const fs::path& path) {
     return open_folder_at(AT_FDCWD, path.c_str());
 }
 
-std::expected<void, OsError> hold_exclusive_lock(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return std::unexpected(last_os_error());
+std::expected<void, OsError> hold_exclusive_lock(int fd, std::chrono::milliseconds patience) {
+    // Never a flock that waits: the caller may be the event loop, and another process may hold it for good.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int failure = errno;
+        if (failure == EINTR) continue;
+        if (failure != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            return std::unexpected(OsError{failure});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -38,9 +39,10 @@ std::expected<UniqueFd, OsError> open_private_dir(const std::filesystem::path& p
 // Opens a folder for its descriptor (locks, names relative to it), without following a link.
 std::expected<UniqueFd, OsError> open_folder(const std::filesystem::path& path);
 
-// Takes the exclusive lock of an open file or folder, waiting for it; it ends when the descriptor closes.
-// Every open of the same folder competes, in this process and in others.
-std::expected<void, OsError> hold_exclusive_lock(int fd);
+// Takes the exclusive lock of an open file or folder, trying for at most patience; it ends when the
+// descriptor closes. Every open of the same folder competes, in this process and in others. Someone who still
+// holds it then (a process that never lets go) gives EWOULDBLOCK.
+std::expected<void, OsError> hold_exclusive_lock(int fd, std::chrono::milliseconds patience);
 
 // Checks, without creating anything, that path is a real directory owned by the current user.
 std::expected<void, OsError> check_private_dir(const std::filesystem::path& path);

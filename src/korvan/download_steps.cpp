@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,10 @@ namespace kavro::korvan {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The folder's lock is held for a few system calls at a time; longer means a holder that never lets go, and
+// the caller may be the event loop.
+constexpr std::chrono::milliseconds folder_lock_patience{250};
 
 std::unexpected<std::string> os_failure(const platform::OsError& error) {
     return std::unexpected(error.text());
@@ -58,7 +63,7 @@ framework::Result<std::string> begin_download(DownloadSlot& slot, std::string_vi
     fs::path file = folder->path / *name;
     // A file of its own, never an earlier one that an install may still be reading: no other begin or delete,
     // of this copy of the program or another, comes between the unlink and the create.
-    if (auto locked = platform::hold_exclusive_lock(folder->fd.get()); !locked)
+    if (auto locked = platform::hold_exclusive_lock(folder->fd.get(), folder_lock_patience); !locked)
         return os_failure(locked.error());
     auto created = platform::replace_with_new_file(folder->fd.get(), *name);
     if (!created) return os_failure(created.error());
@@ -114,7 +119,7 @@ void delete_download_file(const Download& download) {
     if (!folder) return;
     // Under the folder's lock, so that no begin puts a new file under the name between the test and the
     // unlink.
-    if (!platform::hold_exclusive_lock(folder->get())) return;
+    if (!platform::hold_exclusive_lock(folder->get(), folder_lock_patience)) return;
     if (download.file) {
         (void)platform::remove_if_same_file(folder->get(), download.path.filename().string(),
                                             download.file->identity);

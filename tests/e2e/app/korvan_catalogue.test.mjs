@@ -2,7 +2,7 @@
 // silent installs through the cmd and msiexec stand-ins, the installed list from the PowerShell stand-in,
 // and launching programs through the explorer.exe stand-in.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -187,6 +187,27 @@ test("a begin of the same name while an install runs gives each download a file 
 
 test("a lax folder is made private; planted FIFOs, links and files are replaced, never used", async () => {
   await beginOverPlantedEntries(page, { folder, prefix: "kavro_korvan", precious: path.join(work, "precious") });
+  assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
+});
+
+test("a process that holds the folder's lock for good gets a begin refused, not the program stalled", async () => {
+  const locked = path.join(work, "locked");
+  // flock and its command share the lock: both go with their process group.
+  const holder = spawn("flock", [folder, "sh", "-c", `: > "${locked}"; exec sleep 600`],
+    { stdio: "ignore", detached: true });
+  const ended = new Promise((resolve) => holder.once("exit", resolve));
+  try {
+    await until(() => fs.existsSync(locked), "the lock is held");
+    assert.deepEqual(await page.call("kavro_korvan_begin", { filename: "Held.exe" }),
+      failed("Resource temporarily unavailable (os error 11)"));
+    assert.ok(!fs.existsSync(path.join(folder, "Held.exe")));
+    assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null), "the program answers on");
+  } finally {
+    process.kill(-holder.pid, "SIGKILL");
+  }
+  await ended;
+  const sent = await page.sendFile(Buffer.from("Man"), { filename: "Held.exe" });
+  assert.deepEqual(sent.begin, ok(path.join(folder, "Held.exe")));
   assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
 });
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace kavro::platform {
 namespace {
@@ -191,11 +193,20 @@ TEST_F(Files, AFoldersLockIsExclusiveAcrossItsOpens) {
     auto first = open_folder(root_);
     auto second = open_folder(root_);
     ASSERT_TRUE(first && second);
-    ASSERT_TRUE(hold_exclusive_lock(first->get()));
+    ASSERT_TRUE(hold_exclusive_lock(first->get(), std::chrono::milliseconds(0)));
     EXPECT_NE(flock(second->get(), LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(errno, EWOULDBLOCK);
-    first->reset();
-    EXPECT_TRUE(hold_exclusive_lock(second->get()));
+    // A holder that never lets go is an error, not a wait for good.
+    auto refused = hold_exclusive_lock(second->get(), std::chrono::milliseconds(20));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EWOULDBLOCK);
+    // One that lets go while the other tries is waited for.
+    std::thread letting_go([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        first->reset();
+    });
+    EXPECT_TRUE(hold_exclusive_lock(second->get(), std::chrono::seconds(30)));
+    letting_go.join();
     fs::create_directory_symlink(root_, root_ / "link");
     EXPECT_EQ(open_folder(root_ / "link").error().code, ENOTDIR);  // a link is no folder of its own
 }
