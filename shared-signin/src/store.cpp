@@ -201,6 +201,33 @@ std::expected<FoundItems, std::string> find_items(VaultExchange& exchange, Secre
     return FoundItems{take_paths(unlocked), take_paths(locked)};
 }
 
+constexpr const char* locked_text = "the secret service's collection is locked";
+
+// Whether the collection is locked, from its own property. Asked before a write: a service may answer a write
+// into a locked collection with an unlock prompt, which libsecret would then show.
+std::expected<bool, std::string> collection_locked(VaultExchange& exchange, SecretService* service,
+                                                   const char* collection) {
+    auto* proxy = G_DBUS_PROXY(service);
+    GDBusConnection* connection = g_dbus_proxy_get_connection(proxy);
+    const auto result =
+        exchange.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+            g_dbus_connection_call(
+                connection, g_dbus_proxy_get_name(proxy), collection, "org.freedesktop.DBus.Properties",
+                "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable, done, slot);
+        });
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(connection, result.get(), &error);
+    if (reply == nullptr)
+        return std::unexpected(exchange.error_text(error, "the secret could not be stored"));
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool locked = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
+}
+
 GVariant* attributes_variant(const VaultEntry& entry) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{ss}"));
@@ -248,6 +275,9 @@ std::expected<void, std::string> vault_store(SigninStore& store, std::string_vie
         return std::unexpected(exchange.error_text(error, "the secret could not be stored"));
     }
     if (!collection) return std::unexpected("the secret service has no default collection");
+    const auto locked = collection_locked(exchange, service->get(), collection.get());
+    if (!locked) return std::unexpected(locked.error());
+    if (*locked) return std::unexpected(locked_text);
 
     const std::unique_ptr<GHashTable, HashTableFree> properties(g_hash_table_new_full(
         g_str_hash, g_str_equal, nullptr, reinterpret_cast<GDestroyNotify>(g_variant_unref)));
@@ -277,9 +307,9 @@ std::expected<void, std::string> vault_delete(SigninStore& store) {
     if (!service) return std::unexpected(service.error());
     auto items = find_items(exchange, service->get(), *entry);
     if (!items) return std::unexpected(items.error());
-    std::vector<std::string> paths = std::move(items->unlocked);
-    paths.insert(paths.end(), items->locked.begin(), items->locked.end());
-    for (const std::string& path : paths) {
+    // A locked item stays: deleting it could ask the user to unlock it first.
+    if (!items->locked.empty()) return std::unexpected(locked_text);
+    for (const std::string& path : items->unlocked) {
         const auto result =
             exchange.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
                 secret_service_delete_item_dbus_path(service->get(), path.c_str(), cancellable, done, slot);

@@ -123,6 +123,23 @@ export async function stallSecretService() {
   return () => process.kill(pid, "SIGCONT");
 }
 
+// Records the method calls on the session bus from now on; `stop` ends the recording and gives each call's
+// header line ("method call time=… member=…").
+export async function monitorBusCalls() {
+  const monitor = spawn("dbus-monitor", ["--session"], { stdio: ["ignore", "pipe", "inherit"] });
+  let output = "";
+  monitor.stdout.on("data", (data) => (output += data));
+  // It reports its own name's change once it monitors.
+  while (output === "") await sleep(20);
+  return {
+    stop: async () => {
+      monitor.kill();
+      await new Promise((resolve) => monitor.on("exit", resolve));
+      return output.split("\n").filter((line) => line.startsWith("method call "));
+    },
+  };
+}
+
 // What the sandbox's bus daemon logged: among others, each service it started on request.
 export const busLog = () => fs.readFileSync(path.join(process.env.KAVRO_SANDBOX_DIR, "dbus.log"), "utf8");
 

@@ -9,17 +9,20 @@ import { test } from "node:test";
 
 import { builtInStart, startProgram, stopProgram } from "./harness.mjs";
 import {
-  busLog, clearRecord, loadOf, lockSecretService, recordText, release, servePlanPages, setPlan, signinLines,
+  busLog, clearRecord, loadOf, lockSecretService, monitorBusCalls, recordText, release, servePlanPages, setPlan, signinLines,
   sleep, stallSecretService, storeRecordText, useSigninFolder,
 } from "./signin_pages.mjs";
 
 const folder = useSigninFolder("signin-store-faults");
 const seconds = (since) => (Date.now() - since) / 1000;
 
-// Starts the program on the built-in start address, lets the first page ask for the sign-in state and a
-// second, cheap command, and ends the program. How long the window and the answers took, and the log lines.
-async function startAndAsk(id) {
-  await setPlan({ id, calls: [["state", "kavro_signin_state", {}], ["other", "kavro_app_ready", {}]] });
+// Starts the program on the built-in start address, lets the first page ask for the sign-in state, a second,
+// cheap command and the further calls, and ends the program. How long the window and the answers took, and the
+// log lines.
+async function startAndAsk(id, furtherCalls = []) {
+  await setPlan({
+    id, calls: [["state", "kavro_signin_state", {}], ["other", "kavro_app_ready", {}], ...furtherCalls],
+  });
   const started = Date.now();
   const program = startProgram([]);
   try {
@@ -120,13 +123,26 @@ test("a mint stuck in the store write under the lock: no second holder takes the
     }
   });
 
-test("a locked keyring: no unlock prompt at start or for the state, which reads as signed out", async () => {
-  await clearRecord();
-  await storeRecordText(recordText("user-7", "refresh-0123456789-stored"));
-  await lockSecretService();
-  const seen = await startAndAsk("locked");
-  assert.equal(seen.load.href, builtInStart);
-  assert.deepEqual(seen.lines, ["[kavro-signin] start: own sign-in (no-record)"]);
-  assert.deepEqual(seen.answers.state, { ok: true, value: { signed_in: false } });
-  assert.equal(busLog().match(/Prompter/g), null, busLog());
-});
+test("a locked keyring: no unlock prompt at start, for the state, or for a write or a delete under the lock",
+  async () => {
+    await clearRecord();
+    await storeRecordText(recordText("user-7", "refresh-0123456789-stored"));
+    await lockSecretService();
+    const monitor = await monitorBusCalls();
+    const seen = await startAndAsk("locked", [
+      ["mint", "kavro_signin_mint", { access: "page-access" }],
+      ["forget", "kavro_signin_forget", {}],
+    ]);
+    const calls = await monitor.stop();
+    assert.equal(seen.load.href, builtInStart);
+    assert.deepEqual(seen.answers.state, { ok: true, value: { signed_in: false } });
+    // The write and the delete fail as an unusable store does, the record stays.
+    assert.deepEqual(seen.answers.mint, { ok: false, error: "no-vault" });
+    assert.deepEqual(seen.answers.forget, { ok: false, error: "no-vault" });
+    assert.deepEqual(seen.lines, ["[kavro-signin] start: own sign-in (no-record)", "[kavro-signin] mint: no-vault",
+      "[kavro-signin] forget: no-vault"]);
+    // Nothing was asked of the service that it may answer with an unlock prompt, and no prompter ran.
+    const risky = calls.filter((line) => /member=(CreateItem|Delete|Unlock|Prompt)$/.test(line));
+    assert.deepEqual(risky, []);
+    assert.equal(busLog().match(/Prompter/g), null, busLog());
+  });
