@@ -52,7 +52,7 @@ test("a Secret Service that answers nothing: the window and the state come in go
   assert.equal(seen.answers.other.ok, true, JSON.stringify(seen.answers.other));
   // Well within what one unanswered store call used to wait (25 s), let alone the hand-off's 76 s.
   assert.ok(seen.windowAfter < 20, `the window came after ${seen.windowAfter} s`);
-  assert.ok(seen.answersAfter < 15, `the answers came after ${seen.answersAfter} s`);
+  assert.ok(seen.answersAfter < 8, `the answers came after ${seen.answersAfter} s`);
 });
 
 // Follows the device lock file until `until` settles: its successive versions, each with its inode, when it was
