@@ -2,8 +2,9 @@
 //
 // The framework calls this function with the per-launch call key. The key lives only in this closure: every
 // call carries it, and the native side refuses calls without it, so frames that post to the message handler
-// directly (iframes get no page API) are refused.
-(function (callKey) {
+// directly (iframes get no page API) are refused. builtinAreas (page_api_areas.js) makes the functions of the
+// built-in command areas around this closure's invoke.
+(function (callKey, builtinAreas) {
   "use strict";
 
   const channel = window.webkit.messageHandlers.kavro;
@@ -88,6 +89,7 @@
   const shell = Object.freeze({
     core: Object.freeze({ invoke }),
     event: Object.freeze({ listen, unlisten }),
+    ...builtinAreas(invoke),
   });
   const internals = Object.freeze({ invoke, dispatchEvent });
   window.__KAVRO_SHELL__ = shell;

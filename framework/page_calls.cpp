@@ -3,6 +3,7 @@
 // event commands.
 #include <jsc/jsc.h>
 
+#include "framework/builtins/builtins.h"
 #include "framework/detail/core.h"
 #include "framework/events.h"
 #include "framework/gate.h"
@@ -112,6 +113,7 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
                   std::move(*caller),
                   AppHandle(app.shared_from_this()),
                   std::move(responder)};
+    if (builtins::run_builtin(call)) return;
     hand_to_program(app.handler, call);
 }
 
