@@ -47,6 +47,13 @@ export class Runner {
     this.next = 0;
   }
 
+  // Hands `code` to the page without waiting for its outcome: for code that leaves the page.
+  async send(code) {
+    const step = this.next++;
+    await setReply({ path: `/__run/${this.name}/${step}`, content_type: "application/json",
+      body: JSON.stringify({ code }) });
+  }
+
   // The outcome of `code`, an async function body that sees `shell` and `seen` (events a listener kept).
   async run(code) {
     const step = this.next++;
