@@ -160,6 +160,7 @@ void rebuild_menu_bars(detail::AppCore& app) {
             remove_bar(*window);
         }
     }
+    refresh_tray_menus(app);
 }
 
 }  // namespace
@@ -169,8 +170,10 @@ GtkWidget* build_gtk_menu(const MenuNode& menu) {
 }
 
 void refresh_menu_bars(detail::AppCore& app) {
-    auto bars = AppHandle(app.shared_from_this()).state<MenuBars>();
-    if (!bars || bars->refresh_pending) return;
+    const AppHandle handle(app.shared_from_this());
+    handle.manage(MenuBars{});
+    auto bars = handle.state<MenuBars>();
+    if (bars->refresh_pending) return;
     bars->refresh_pending = true;
     auto* weak = new std::weak_ptr<detail::AppCore>(app.shared_from_this());
     g_idle_add_full(

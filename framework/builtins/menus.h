@@ -44,6 +44,9 @@ GtkWidget* build_gtk_menu(const MenuNode& menu);
 // application menu. Many changes in a row (a page's menus freed together) rebuild once.
 void refresh_menu_bars(detail::AppCore& app);
 
+// Builds again the menus of the tray icons that show one.
+void refresh_tray_menus(detail::AppCore& app);
+
 // The menus set as the application's and as windows' menu bars.
 struct MenuBars {
     std::shared_ptr<MenuNode> app_menu;

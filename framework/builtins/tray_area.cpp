@@ -96,6 +96,11 @@ Status write_icon(TrayIcon& tray) {
     return {};
 }
 
+// The tray icons of the run, for the menus built again after a change.
+struct TrayIcons {
+    std::vector<std::weak_ptr<TrayIcon>> icons;
+};
+
 // The library exports a GTK menu; without a menu of the page's the icon offers an empty one.
 void show_menu(TrayIcon& tray) {
     GtkWidget* menu = tray.menu ? build_gtk_menu(*tray.menu) : gtk_menu_new();
@@ -211,6 +216,10 @@ CommandResult make(const PageCall& call) {
     }
     show_menu(*tray);
     show_status(*tray);
+    call.app.manage(TrayIcons{});
+    auto& icons = call.app.state<TrayIcons>()->icons;
+    std::erase_if(icons, [](const auto& known) { return known.expired(); });
+    icons.push_back(tray);
     return json{{"rid", *rid}, {"id", tray->id}};
 }
 
@@ -351,6 +360,15 @@ void release_tray(TrayIcon& tray) {
     if (!tray.icon_folder.empty()) g_rmdir(tray.icon_folder.c_str());
     tray.icon_folder.clear();
     tray.menu.reset();
+}
+
+void refresh_tray_menus(detail::AppCore& app) {
+    auto icons = AppHandle(app.shared_from_this()).state<TrayIcons>();
+    if (!icons) return;
+    for (const auto& weak : icons->icons) {
+        auto tray = weak.lock();
+        if (tray && tray->indicator != nullptr && tray->menu) show_menu(*tray);
+    }
 }
 
 std::span<const BuiltinEntry> tray_builtins() {

@@ -93,6 +93,10 @@ test("a tray icon reaches the watcher with its title, tooltip, icon and menu, an
   assert.deepEqual(events, [["menu", { id: "quit", rid: made.quit }],
     ["tray", { id: "main-tray", rid: made.tray.rid, event: "scroll", delta: 3, direction: "down" }]]);
 
+  // A change to the menu reaches the icon's menu.
+  await page.value(`return shell.menu.setText(${made.quit}, "Leave")`);
+  assert.match(await settleAsync(() => ask(`layout ${sender} ${menuPath}`), (l) => l.includes("Leave")), /'label': <'Leave'>/);
+
   // Changes reach the watcher's reads.
   await page.value(`const t = ${made.tray.rid};
     await shell.tray.setTitle(t, "Other"); await shell.tray.setTooltip(t, "Tip 2"); await shell.tray.setVisible(t, false);
