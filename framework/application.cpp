@@ -54,6 +54,7 @@ Result<int> Application::run() {
     if (!gtk_init_check(nullptr, nullptr)) {
         return std::unexpected(std::string("cannot open a connection to the display"));
     }
+    detail::use_default_window_icon(core_->context.default_icon);
     core_->main_loop = g_main_loop_new(nullptr, FALSE);
     core_->loop->open();
     g_idle_add(run_setup, core_.get());

@@ -55,6 +55,15 @@ int web_error_status(GQuark domain, int code) {
     return web_error_unknown;
 }
 
+bool is_load_failure(GQuark domain, int code) {
+    if (domain == WEBKIT_NETWORK_ERROR) {
+        return code != WEBKIT_NETWORK_ERROR_CANCELLED && code != WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL;
+    }
+    // A port the engine never connects to cannot be loaded as surely as one that refuses.
+    if (domain == WEBKIT_POLICY_ERROR) return code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT;
+    return domain != WEBKIT_DOWNLOAD_ERROR && domain != WEBKIT_PLUGIN_ERROR;
+}
+
 int web_error_status_for_certificate(GTlsCertificateFlags flags) {
     if (flags & G_TLS_CERTIFICATE_EXPIRED) return web_error_certificate_expired;
     if (flags & G_TLS_CERTIFICATE_REVOKED) return web_error_certificate_revoked;

@@ -34,6 +34,20 @@ inline int web_error_status(const GError* error) {
     return error == nullptr ? web_error_unknown : web_error_status(error->domain, error->code);
 }
 
+// Whether a load-failed error means that the address could not be loaded: the network, the name's
+// resolution, TLS or the server failed (G_IO_ERROR, G_RESOLVER_ERROR, G_TLS_ERROR, SOUP_SESSION_ERROR,
+// WEBKIT_NETWORK_ERROR's TRANSPORT, FAILED and FILE_DOES_NOT_EXIST, and WEBKIT_POLICY_ERROR's
+// CANNOT_USE_RESTRICTED_PORT); an error of a domain the engine does not name counts too. The rest are
+// outcomes of the engine's own choices, after which the page stays as it is: a cancelled navigation
+// (WEBKIT_NETWORK_ERROR_CANCELLED: replaced or stopped), an address of a scheme the webview does not show
+// (WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL), the other WEBKIT_POLICY_ERRORs (a navigation that became a
+// download, or whose address or type the webview does not show) and every WEBKIT_DOWNLOAD_ERROR and
+// WEBKIT_PLUGIN_ERROR.
+bool is_load_failure(GQuark domain, int code);
+inline bool is_load_failure(const GError* error) {
+    return error == nullptr || is_load_failure(error->domain, error->code);
+}
+
 // The status of a TLS certificate refused by the engine, from its flags.
 int web_error_status_for_certificate(GTlsCertificateFlags flags);
 

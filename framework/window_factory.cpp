@@ -108,6 +108,9 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
     auto self = core_of(data).shared_from_this();
+    // The engine's own outcomes (a download, another scheme, a cancelled navigation) are no failure to load:
+    // the page stays, with neither an error page nor the failure handlers.
+    if (!self->tls_failure_status && !is_load_failure(error)) return TRUE;
     if (self->failure_handlers.empty()) return FALSE;
     NavigationFailure failure;
     failure.uri = failing_uri != nullptr ? failing_uri : "";

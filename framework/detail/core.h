@@ -114,6 +114,8 @@ void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::str
                   const nlohmann::json& payload);
 // The one web context of every webview, made on first use. Event-loop thread.
 WebKitWebContext* ensure_web_context(AppCore& app);
+// Makes the icon every window's own unless it has another. Event-loop thread, after GTK is set up.
+void use_default_window_icon(const manifest::Icon& icon);
 // Serves the application's own origin (the built-in page table) in the context.
 void register_own_scheme(AppCore& app, WebKitWebContext* context);
 
