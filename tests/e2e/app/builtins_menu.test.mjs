@@ -21,6 +21,7 @@ before(async () => {
   await setRunnerPage("/btest/menu", "menu");
   await setRunnerPage("/btest/menu-next", "menu-next");
   await setRunnerPage("/btest/menu-other", "menu-other");
+  await setRunnerPage("/btest/menu-late", "menu-late");
   program = startProgram(["https://app.kavro.ir/btest/menu"]);
   await runnerStart("menu", program);
   page = new Runner("menu", program);
@@ -206,6 +207,11 @@ test("the window menu bar and the application menu sit above the webview, and go
   const height = await settleAsync(() => barHeight(page), (y) => y > 0);
   assert.ok(height > 0, `bar ${height}`);
   assert.ok(await settleAsync(() => barHeight(other), (y) => y > 0) > 0, "the other window shows the app menu");
+  await page.value(`return shell.core.invoke("kavro_open_window", { url: "https://app.kavro.ir/btest/menu-late",
+    label: "kavro-battle-late", title: "late", width: 300, height: 200 })`);
+  await runnerStart("menu-late", program);
+  const late = new Runner("menu-late", program);
+  assert.ok(await settleAsync(() => barHeight(late), (y) => y > 0) > 0, "a window opened later shows the app menu");
 
   // The bar's first menu opens under a click and its item activates.
   const g = geometry(mainWindow);
