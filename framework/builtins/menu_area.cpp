@@ -5,6 +5,7 @@
 
 #include "framework/arguments.h"
 #include "framework/builtins/accelerators.h"
+#include "framework/builtins/area_inputs.h"
 #include "framework/builtins/builtin_table.h"
 #include "framework/builtins/menus.h"
 #include "framework/builtins/target_window.h"
@@ -15,10 +16,6 @@ namespace kavro::framework::builtins {
 namespace {
 
 using nlohmann::json;
-
-// Texts handed to the window system are cut to this many code points.
-constexpr std::size_t max_text_code_points = 1024;
-constexpr std::size_t max_id_bytes = 1024;
 
 std::string_view kind_name(MenuKind kind) {
     switch (kind) {
@@ -79,14 +76,6 @@ Result<std::shared_ptr<MenuNode>> menu_of_kind(const PageCall& call, MenuKind ki
     return menu;
 }
 
-// A text for the window system: no NUL (cutting there would show another text), at most
-// max_text_code_points.
-Result<std::string> shown_text(std::string text) {
-    if (text.find('\0') != std::string::npos) return std::unexpected(std::string("a text holds a NUL"));
-    text = platform::decode_utf8_lossy(text);
-    return std::string(platform::cut_code_points(text, max_text_code_points));
-}
-
 Result<std::optional<std::string>> optional_shown_text(const PageCall& call, std::string_view key) {
     auto text = args::optional_text(call, key);
     if (!text) return std::unexpected(text.error());
@@ -105,14 +94,6 @@ Result<std::optional<std::string>> optional_accelerator(const PageCall& call) {
             std::string(platform::cut_code_points(platform::decode_utf8_lossy(**text), 64)) + "`");
     }
     return *text;
-}
-
-// The image under `icon`: none when absent or null.
-Result<std::shared_ptr<ImageResource>> optional_icon(const PageCall& call) {
-    auto rid = args::optional_count(call, "icon");
-    if (!rid) return std::unexpected(rid.error());
-    if (!*rid) return std::shared_ptr<ImageResource>{};
-    return find_resource<ImageResource>(call, **rid, "an image");
 }
 
 json describe(const MenuNode& node) {
@@ -298,7 +279,7 @@ CommandResult set_text(const PageCall& call) {
 CommandResult set_icon(const PageCall& call) {
     auto item = not_separator(call);
     if (!item) return std::unexpected(item.error());
-    auto icon = optional_icon(call);
+    auto icon = optional_image(call, "icon");
     if (!icon) return std::unexpected(icon.error());
     (*item)->icon = std::move(*icon);
     refresh(call);
@@ -378,12 +359,8 @@ CommandResult make(const PageCall& call) {
         return std::unexpected(
             std::string("the menu kind is one of menu, submenu, item, check and separator"));
     }
-    auto id = args::optional_text(call, "id");
+    auto id = optional_page_id(call, "menu item");
     if (!id) return std::unexpected(id.error());
-    if (*id && ((*id)->empty() || (*id)->size() > max_id_bytes || (*id)->find('\0') != std::string::npos)) {
-        return std::unexpected("a menu item's id is 1 to " + std::to_string(max_id_bytes) +
-                               " bytes without a NUL");
-    }
     auto text = optional_shown_text(call, "text");
     if (!text) return std::unexpected(text.error());
     auto enabled = args::optional_boolean(call, "enabled");
@@ -392,7 +369,7 @@ CommandResult make(const PageCall& call) {
     if (!checked) return std::unexpected(checked.error());
     auto accelerator = optional_accelerator(call);
     if (!accelerator) return std::unexpected(accelerator.error());
-    auto icon = optional_icon(call);
+    auto icon = optional_image(call, "icon");
     if (!icon) return std::unexpected(icon.error());
     const auto* object = std::get_if<json>(&call.payload);
     const bool with_items = object != nullptr && object->is_object() && object->contains("items") &&

@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 
 #include "framework/arguments.h"
+#include "framework/builtins/area_inputs.h"
 #include "framework/builtins/builtin_table.h"
 #include "framework/builtins/images.h"
 #include "framework/builtins/menus.h"
@@ -36,17 +37,9 @@ using nlohmann::json;
 
 // What a scroll over an icon raises to the page that made it: {"id", "rid", "event", "delta", "direction"}.
 constexpr std::string_view tray_event = "kavro://tray";
-constexpr std::size_t max_text_code_points = 1024;
-constexpr std::size_t max_id_bytes = 1024;
 
 std::string rid_text(ResourceId rid) {
     return std::to_string(rid);
-}
-
-Result<std::string> shown_text(std::string text) {
-    if (text.find('\0') != std::string::npos) return std::unexpected(std::string("a text holds a NUL"));
-    text = platform::decode_utf8_lossy(text);
-    return std::string(platform::cut_code_points(text, max_text_code_points));
 }
 
 Result<std::string> text_or_empty(const PageCall& call, std::string_view key) {
@@ -143,13 +136,6 @@ Result<std::shared_ptr<MenuNode>> optional_menu(const PageCall& call) {
     return menu;
 }
 
-Result<std::shared_ptr<ImageResource>> optional_icon(const PageCall& call) {
-    auto rid = args::optional_count(call, "icon");
-    if (!rid) return std::unexpected(rid.error());
-    if (!*rid) return std::shared_ptr<ImageResource>{};
-    return find_resource<ImageResource>(call, **rid, "an image");
-}
-
 Result<std::shared_ptr<TrayIcon>> tray_resource(const PageCall& call) {
     auto rid = args::count(call, "rid");
     if (!rid) return std::unexpected(rid.error());
@@ -166,14 +152,10 @@ std::shared_ptr<TrayIcon> tray_by_id(const PageCall& call, std::string_view id) 
 
 // {id?, icon?, menu?, title?, tooltip?, visible?, template?, menu_on_left_click?}: answers {rid, id}.
 CommandResult make(const PageCall& call) {
-    auto id = args::optional_text(call, "id");
+    auto id = optional_page_id(call, "tray icon");
     if (!id) return std::unexpected(id.error());
-    if (*id && ((*id)->empty() || (*id)->size() > max_id_bytes || (*id)->find('\0') != std::string::npos)) {
-        return std::unexpected("a tray icon's id is 1 to " + std::to_string(max_id_bytes) +
-                               " bytes without a NUL");
-    }
     if (*id && tray_by_id(call, **id)) return std::unexpected("a tray icon `" + **id + "` exists already");
-    auto icon = optional_icon(call);
+    auto icon = optional_image(call, "icon");
     if (!icon) return std::unexpected(icon.error());
     auto menu = optional_menu(call);
     if (!menu) return std::unexpected(menu.error());
@@ -253,7 +235,7 @@ CommandResult remove_all(const PageCall& call) {
 CommandResult set_icon(const PageCall& call) {
     auto tray = tray_resource(call);
     if (!tray) return std::unexpected(tray.error());
-    auto icon = optional_icon(call);
+    auto icon = optional_image(call, "icon");
     if (!icon) return std::unexpected(icon.error());
     (*tray)->icon = std::move(*icon);
     auto written = write_icon(**tray);
