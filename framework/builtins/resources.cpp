@@ -12,6 +12,11 @@ struct ResourceRegistry {
     std::map<const detail::WindowCore*, PageResources> pages;
 };
 
+std::size_t image_bytes_of(const Resource& resource) {
+    const auto* image = std::get_if<std::shared_ptr<ImageResource>>(&resource);
+    return image != nullptr && *image ? (*image)->rgba.size() : 0;
+}
+
 void release(Resource& resource) {
     if (auto* menu = std::get_if<std::shared_ptr<MenuNode>>(&resource)) release_menu(**menu);
     if (auto* tray = std::get_if<std::shared_ptr<TrayIcon>>(&resource)) release_tray(**tray);
@@ -79,6 +84,12 @@ Result<ResourceId> add_resource(const PageCall& call, Resource resource) {
         return std::unexpected("the page holds " + std::to_string(resources_per_page) +
                                " resources already; close some first");
     }
+    const std::size_t bytes = image_bytes_of(resource);
+    if (bytes > image_bytes_per_page - page.image_bytes) {
+        return std::unexpected("the page's images would hold more than " +
+                               std::to_string(image_bytes_per_page) + " bytes; close some first");
+    }
+    page.image_bytes += bytes;
     ResourceId rid = next_id(call);
     page.resources.emplace(rid, std::move(resource));
     return rid;
@@ -90,6 +101,7 @@ bool close_resource(const PageCall& call, ResourceId rid) {
     if (found == page.resources.end()) return false;
     Resource resource = std::move(found->second);
     page.resources.erase(found);
+    page.image_bytes -= image_bytes_of(resource);
     release(resource);
     return true;
 }

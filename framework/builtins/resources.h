@@ -41,11 +41,14 @@ using Resource =
 struct PageResources {
     std::map<ResourceId, Resource> resources;
     std::map<std::uint64_t, std::string> app_listeners;  // listener id -> event name
+    std::size_t image_bytes = 0;                         // the pixels of its images
 };
 
 // A webview may hold this many resources at once; past it a new one is refused, so a page cannot grow the
 // program's memory without bound.
 inline constexpr std::size_t resources_per_page = 4096;
+// The pixels of a webview's images, all together, stay within this many bytes (4 of the largest images).
+inline constexpr std::size_t image_bytes_per_page = std::size_t{256} << 20;
 
 // The resources of the calling webview; made on first use, freed with the webview's document.
 PageResources& page_resources(const PageCall& call);
@@ -53,7 +56,8 @@ PageResources& page_resources(const PageCall& call);
 // An id that this run has not given before (resources and listeners share the sequence).
 std::uint64_t next_id(const PageCall& call);
 
-// Adds a resource for the calling webview and gives its id; fails past resources_per_page.
+// Adds a resource for the calling webview and gives its id; fails past resources_per_page or
+// image_bytes_per_page.
 Result<ResourceId> add_resource(const PageCall& call, Resource resource);
 
 // The calling webview's resource `rid` of type T, or a failure naming the id.

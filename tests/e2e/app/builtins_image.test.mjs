@@ -64,6 +64,28 @@ after(async () => {
   if (program) await stopProgram(program);
 });
 
+// First, while the page holds no image.
+test("a page's images hold at most 256 MiB of pixels together", async () => {
+  const side = 4096;  // 64 MiB of RGBA, the most one image may have
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header[8] = 8;
+  header[9] = 6;
+  const big = Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header),
+    chunk("IDAT", zlib.deflateSync(Buffer.alloc(side * (1 + side * 4)))), chunk("IEND", Buffer.alloc(0))]).toString("base64");
+  const outcome = await page.run(`const bytes = Uint8Array.from(atob("${big}"), (c) => c.charCodeAt(0));
+    const rids = [];
+    for (let i = 0; i < 4; i++) rids.push(await shell.image.fromBytes(bytes));
+    let refused;
+    try { await shell.image.fromBytes(bytes); } catch (error) { refused = String(error); }
+    await shell.resources.close(rids[0]);
+    const again = await shell.image.fromBytes(bytes);
+    for (const rid of [...rids.slice(1), again]) await shell.resources.close(rid);
+    return [refused, typeof again];`);
+  assert.deepEqual(outcome.ok ? outcome.value : outcome.error, ["the page's images would hold more than 268435456 bytes; close some first", "number"]);
+});
+
 test("PNG bytes decode and read back pixel for pixel, as raw bytes or as an array", async () => {
   const bytes = [...png(pixels)];
   const seen = await page.value(`const raw = await shell.image.fromBytes(new Uint8Array(${JSON.stringify(bytes)}));
