@@ -14,6 +14,7 @@ import { Runner, runnerStart, setRunnerPage, settleAsync } from "./builtins_driv
 let program;
 let page;
 let watcher;
+let nextPage;  // the page the first one goes to
 const lines = [];
 
 const watcherFile = path.join(path.dirname(process.env.KAVRO_E2E_ARTIFACTS), "tests/e2e/app/kavro-tray-watcher");
@@ -160,8 +161,22 @@ test("a page's tray icons are removed when it shows another document", async () 
   assert.match(await ask(`props ${sender} ${itemPath}`), /^reply/);
   await page.send(`location.href = "/btest/tray-next"; return null`);
   await runnerStart("tray-next", program);
-  const next = new Runner("tray-next", program);
-  assert.deepEqual(await next.run(`return shell.tray.setTitle(${made.rid}, "x")`),
+  nextPage = new Runner("tray-next", program);
+  assert.deepEqual(await nextPage.run(`return shell.tray.setTitle(${made.rid}, "x")`),
     { ok: false, error: `resource ${made.rid} not found` });
   assert.match(await ask(`props ${sender} ${itemPath}`), /^error/);
+});
+
+test("a closed window's tray icons are removed with it", async () => {
+  await setRunnerPage("/btest/tray-window", "tray-window");
+  await nextPage.value(`return shell.core.invoke("kavro_open_window", { url: "https://app.kavro.ir/btest/tray-window",
+    label: "kavro-battle-tray", title: "tray window", width: 300, height: 200 })`);
+  await runnerStart("tray-window", program);
+  const other = new Runner("tray-window", program);
+  const made = await other.value(`return shell.tray.new({ title: "window's" })`);
+  const { sender, itemPath } = await registered(made.rid);
+  assert.match(await ask(`props ${sender} ${itemPath}`), /^reply/);
+  await other.send(`await shell.core.invoke("kavro_window_ctl", { op: "close" }); return null`);
+  assert.match(await settleAsync(() => ask(`props ${sender} ${itemPath}`), (l) => l.startsWith("error")), /^error/);
+  assert.deepEqual(await nextPage.value(`return shell.window.getAllWindows()`), ["main"]);
 });
