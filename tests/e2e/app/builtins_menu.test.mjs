@@ -195,7 +195,7 @@ test("a pop-up shows in the calling window, and an activated item reaches the pa
 test("the window menu bar and the application menu sit above the webview, and go with their menus", async () => {
   const barHeight = async (runner) => (await runner.value(`return shell.webview.webviewPosition()`)).logical.y;
   const { menu, app, open } = await page.value(`const m = shell.menu;
-    const open = await m.new("item", { id: "open", text: "Open" });
+    const open = await m.new("item", { id: "open", text: "Open", accelerator: "Ctrl+Shift+O" });
     const file = await m.new("submenu", { text: "File", items: [open.rid] });
     const menu = await m.new("menu", { items: [file.rid] });
     const other = await m.new("item", { id: "app-item", text: "App item" });
@@ -220,6 +220,11 @@ test("the window menu bar and the application menu sit above the webview, and go
   await new Promise((resolve) => setTimeout(resolve, 300));
   keys("Down", "Return");
   assert.deepEqual(await settleAsync(() => page.value(`return seen`), (s) => s.length > 0), [{ id: "open", rid: open }]);
+  // Its accelerator activates it too, from the window.
+  execFileSync("xdotool", ["windowactivate", "--sync", String(mainWindow)]);
+  keys("ctrl+shift+o");
+  assert.deepEqual(await settleAsync(() => page.value(`return seen`), (s) => s.length > 1),
+    [{ id: "open", rid: open }, { id: "open", rid: open }]);
 
   // Closing the window's menu leaves the application menu in its place; closing that leaves no bar.
   await page.value(`return shell.resources.close(${menu})`);
