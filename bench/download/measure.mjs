@@ -10,7 +10,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { reports, setPage, setReply, startProgram, stopProgram, waitForReport } from "../../tests/e2e/app/harness.mjs";
+import { reports, setPage, setReply, startProgram, waitForReport } from "../../tests/e2e/app/harness.mjs";
+import { descendants } from "../process_tree.mjs";
 
 const rounds = Number(process.env.KAVRO_DOWNLOAD_ROUNDS || 7);
 const size = Number(process.env.KAVRO_DOWNLOAD_MIB || 100) * 1024 * 1024;
@@ -85,26 +86,6 @@ function startBare(url, mode, env) {
   child.stderr.on("data", (data) => (child.output += data));
   child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   return child;
-}
-
-function descendants(pid) {
-  const found = [];
-  let tasks = [];
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return found;
-  }
-  for (const task of tasks) {
-    let text = "";
-    try {
-      text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8");
-    } catch {
-      continue;
-    }
-    for (const child of text.split(" ").filter((s) => s !== "")) found.push(Number(child), ...descendants(child));
-  }
-  return found;
 }
 
 // Resident and peak resident memory (VmRSS, VmHWM) of the UI process and of its web process, in KiB.

@@ -8,6 +8,7 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { builtInStart, reports, setReply } from "../../tests/e2e/app/harness.mjs";
+import { descendants } from "../process_tree.mjs";
 
 const runs = Number(process.env.KAVRO_STARTUP_RUNS || 10);
 const settleMs = 3000;
@@ -23,26 +24,6 @@ fetch("/__report", { method: "POST", headers: { "content-type": "application/jso
   body: JSON.stringify({ kind: "startup", at }) });
 </script></head><body>start-up</body></html>`;
 
-function children(pid) {
-  let found = [];
-  let tasks = [];
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return found;
-  }
-  for (const task of tasks) {
-    let text = "";
-    try {
-      text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8");
-    } catch {
-      continue;
-    }
-    for (const child of text.split(" ").filter((s) => s !== "")) found.push(Number(child), ...children(child));
-  }
-  return found;
-}
-
 // Proportional (PSS) and private (USS: private clean + private dirty) set sizes of the process and all its
 // descendants (UI, web, network processes and the sandbox's helpers), in KiB. USS leaves out the libraries
 // every process maps, so it does not move with what else runs on the machine.
@@ -50,7 +31,7 @@ function treeMemory(pid) {
   const total = { pss: 0, uss: 0 };
   const names = [];
   const field = (rollup, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)[1]);
-  for (const each of [pid, ...children(pid)]) {
+  for (const each of [pid, ...descendants(pid)]) {
     try {
       const rollup = fs.readFileSync(`/proc/${each}/smaps_rollup`, "utf8");
       total.pss += field(rollup, "Pss");
