@@ -6,7 +6,7 @@
 // "init" also sets up the HTTP client as before its first HTTPS request (the program does so then, not at
 // start): libcurl's global set-up, or, in the build without libcurl, GIO's TLS backend, which libsoup (mapped
 // by WebKitGTK already) would load. "memory" prints the process's resident, proportional and private set
-// sizes before it ends.
+// sizes, and its private dirty pages alone, before it ends.
 #include <gio/gio.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,7 +27,8 @@ static void print_memory(void) {
         sscanf(line, "Private_Dirty: %ld kB", &private_dirty);
     }
     fclose(rollup);
-    printf("RSS %ld KiB, PSS %ld KiB, USS %ld KiB\n", rss, pss, private_clean + private_dirty);
+    printf("RSS %ld KiB, PSS %ld KiB, USS %ld KiB, private dirty %ld KiB\n", rss, pss,
+           private_clean + private_dirty, private_dirty);
 }
 
 int main(int argc, char** argv) {
