@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/escape.h"
+#include "platform/text.h"
 
 namespace kavro::framework::args {
 
@@ -43,6 +44,18 @@ std::string float_text(double value) {
     return text;
 }
 
+// The longest string value a failure text echoes, in characters; a longer one is cut there and marked "…", so
+// a huge wrong value does not come back whole.
+constexpr std::size_t max_echoed_characters = 256;
+
+std::string echoed_string(const std::string& value) {
+    const std::string_view cut = platform::cut_code_points(value, max_echoed_characters);
+    if (cut.size() == value.size()) return platform::debug_quoted(value);
+    std::string quoted = platform::debug_quoted(cut);
+    quoted.insert(quoted.size() - 1, "…");
+    return quoted;
+}
+
 // How the JSON reader names the value it found.
 std::string unexpected_value(const json& value) {
     switch (value.type()) {
@@ -57,7 +70,7 @@ std::string unexpected_value(const json& value) {
         case json::value_t::number_float:
             return "floating point `" + float_text(value.get<double>()) + "`";
         case json::value_t::string:
-            return "string " + platform::debug_quoted(value.get_ref<const std::string&>());
+            return "string " + echoed_string(value.get_ref<const std::string&>());
         case json::value_t::array:
             return "sequence";
         case json::value_t::object:

@@ -8,7 +8,7 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { builtInStart, reports, setReply } from "../../tests/e2e/app/harness.mjs";
-import { descendants } from "../process_tree.mjs";
+import { descendants, median } from "../measuring.mjs";
 
 const runs = Number(process.env.KAVRO_STARTUP_RUNS || 10);
 const settleMs = 3000;
@@ -71,12 +71,6 @@ async function once(variant) {
   return { startMs: report.at - start, pssKiB: memory.pss, ussKiB: memory.uss, dirtyKiB: memory.dirty,
     processes: memory.names };
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const mib = (kib) => (kib / 1024).toFixed(1);
 
