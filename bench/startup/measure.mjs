@@ -1,5 +1,6 @@
 // Inside the test sandbox: starts the program and the bare window in turn, each with a fresh home, on the same
-// page of the stand-in server, and measures exec -> first page script and the PSS of the process tree.
+// page of the stand-in server, and measures exec -> first page script and the PSS and USS of the process tree.
+// A first pair warms the caches and is not counted.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -7,6 +8,7 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { builtInStart, reports, setReply } from "../../tests/e2e/app/harness.mjs";
+import { descendants, median } from "../measuring.mjs";
 
 const runs = Number(process.env.KAVRO_STARTUP_RUNS || 10);
 const settleMs = 3000;
@@ -22,41 +24,27 @@ fetch("/__report", { method: "POST", headers: { "content-type": "application/jso
   body: JSON.stringify({ kind: "startup", at }) });
 </script></head><body>start-up</body></html>`;
 
-function children(pid) {
-  let found = [];
-  let tasks = [];
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return found;
-  }
-  for (const task of tasks) {
-    let text = "";
-    try {
-      text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8");
-    } catch {
-      continue;
-    }
-    for (const child of text.split(" ").filter((s) => s !== "")) found.push(Number(child), ...children(child));
-  }
-  return found;
-}
-
-// Proportional set size of the process and all its descendants (UI, web, network processes and the
-// sandbox's helpers), in KiB.
-function treePss(pid) {
-  let total = 0;
+// Proportional (PSS) and private (USS: private clean + private dirty) set sizes of the process and all its
+// descendants (UI, web, network processes and the sandbox's helpers), and their private dirty pages alone, in
+// KiB. A library page counts as private clean only while no process outside the tree maps it, so USS too
+// moves with what else runs on the machine (another WebKit program takes some 40 MiB off it); the private
+// dirty pages (heaps, stacks, relocated library data) are the tree's own whatever runs beside it.
+function treeMemory(pid) {
+  const total = { pss: 0, uss: 0, dirty: 0 };
   const names = [];
-  for (const each of [pid, ...children(pid)]) {
+  const field = (rollup, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)[1]);
+  for (const each of [pid, ...descendants(pid)]) {
     try {
       const rollup = fs.readFileSync(`/proc/${each}/smaps_rollup`, "utf8");
-      total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+      total.pss += field(rollup, "Pss");
+      total.uss += field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
+      total.dirty += field(rollup, "Private_Dirty");
       names.push(fs.readFileSync(`/proc/${each}/comm`, "utf8").trim());
     } catch {
       // gone meanwhile
     }
   }
-  return { total, names };
+  return { ...total, names };
 }
 
 async function once(variant) {
@@ -75,37 +63,45 @@ async function once(variant) {
   }
   if (!report) throw new Error(`${variant.name}: no report from the page; ${output}`);
   await sleep(settleMs);
-  const pss = treePss(child.pid);
+  const memory = treeMemory(child.pid);
   child.kill("SIGTERM");
   await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on("exit", resolve)));
   await sleep(300);  // let the engine's processes go before the next start
   fs.rmSync(home, { recursive: true, force: true });
-  return { startMs: report.at - start, pssKiB: pss.total, processes: pss.names };
+  return { startMs: report.at - start, pssKiB: memory.pss, ussKiB: memory.uss, dirtyKiB: memory.dirty,
+    processes: memory.names };
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
+const mib = (kib) => (kib / 1024).toFixed(1);
 
 await setReply({ path: "/app/time-marvo", content_type: "text/html; charset=utf-8", body: page });
 const results = Object.fromEntries(variants.map((v) => [v.name, []]));
-for (let i = 0; i < runs; i++) {
+for (let i = -1; i < runs; i++) {
   for (const variant of i % 2 ? [...variants].reverse() : variants) {
     const result = await once(variant);
-    results[variant.name].push(result);
-    console.log(`${variant.name} #${i + 1}: ${result.startMs.toFixed(1)} ms to the first script, ` +
-      `PSS ${(result.pssKiB / 1024).toFixed(1)} MiB (${result.processes.join(", ")})`);
+    const label = i < 0 ? "warm-up, not counted" : `#${i + 1}`;
+    if (i >= 0) results[variant.name].push(result);
+    console.log(`${variant.name} ${label}: ${result.startMs.toFixed(1)} ms to the first script, ` +
+      `PSS ${mib(result.pssKiB)} MiB, USS ${mib(result.ussKiB)} MiB, private dirty ${mib(result.dirtyKiB)} MiB ` +
+      `(${result.processes.join(", ")})`);
   }
 }
-const summary = {};
-for (const [name, list] of Object.entries(results)) {
-  summary[name] = { startMs: median(list.map((r) => r.startMs)), pssMiB: median(list.map((r) => r.pssKiB)) / 1024 };
+const measures = [
+  { key: "startMs", title: "exec -> first page script", unit: "ms", show: (v) => v.toFixed(1) },
+  { key: "pssKiB", title: `PSS ${settleMs / 1000} s after`, unit: "MiB", show: mib },
+  { key: "ussKiB", title: `USS ${settleMs / 1000} s after`, unit: "MiB", show: mib },
+  { key: "dirtyKiB", title: `private dirty ${settleMs / 1000} s after`, unit: "MiB", show: mib },
+];
+const program = results.program;
+const bare = results["bare window"];
+console.log(`\nmedians of ${runs} starts each, and the spread of the ${runs} pairs' ratios (program / bare window)`);
+console.log(`${"".padEnd(26)}${"program".padStart(12)}${"bare window".padStart(14)}${"ratio".padStart(9)}` +
+  `${"pair ratios min-max".padStart(24)}`);
+for (const { key, title, unit, show } of measures) {
+  const ofProgram = median(program.map((r) => r[key]));
+  const ofBare = median(bare.map((r) => r[key]));
+  const pairs = program.map((r, i) => r[key] / bare[i][key]);
+  console.log(`${title.padEnd(26)}${`${show(ofProgram)} ${unit}`.padStart(12)}${`${show(ofBare)} ${unit}`.padStart(14)}` +
+    `${`${(ofProgram / ofBare).toFixed(2)}x`.padStart(9)}` +
+    `${`${Math.min(...pairs).toFixed(2)}-${Math.max(...pairs).toFixed(2)}x`.padStart(24)}`);
 }
-const program = summary.program;
-const bare = summary["bare window"];
-console.log(`\nmedian of ${runs} each     exec -> first page script    PSS of the process tree ${settleMs / 1000} s after`);
-console.log(`program              ${program.startMs.toFixed(1).padStart(8)} ms                 ${program.pssMiB.toFixed(1).padStart(7)} MiB`);
-console.log(`bare WebKitGTK window${bare.startMs.toFixed(1).padStart(8)} ms                 ${bare.pssMiB.toFixed(1).padStart(7)} MiB`);
-console.log(`ratio                ${(program.startMs / bare.startMs).toFixed(2).padStart(8)}x                 ${(program.pssMiB / bare.pssMiB).toFixed(2).padStart(7)}x`);

@@ -58,21 +58,25 @@ void log_outcome(std::string_view flow, const std::expected<bool, SigninFailure>
 
 }  // namespace
 
-StoreLock::StoreLock(DeviceLock lock, SigninClient& client) : lock_(std::move(lock)), client_(&client) {
-    client_->set_deadline(std::chrono::steady_clock::now() + locked_work_limit);
+StoreLock::StoreLock(DeviceLock lock, SigninStore& store) : lock_(std::move(lock)), store_(&store) {
+    const auto deadline = std::chrono::steady_clock::now() + locked_work_limit;
+    store_->client.set_deadline(deadline);
+    store_->vault_limits.deadline = deadline;
 }
 
 StoreLock::StoreLock(StoreLock&& other) noexcept
-    : lock_(std::move(other.lock_)), client_(std::exchange(other.client_, nullptr)) {}
+    : lock_(std::move(other.lock_)), store_(std::exchange(other.store_, nullptr)) {}
 
 StoreLock::~StoreLock() {
-    if (client_ != nullptr) client_->set_deadline(std::nullopt);
+    if (store_ == nullptr) return;
+    store_->client.set_deadline(std::nullopt);
+    store_->vault_limits.deadline.reset();
 }
 
 std::expected<StoreLock, SigninFailure> lock_signin_store(SigninStore& store) {
     auto lock = acquire_device_lock(store.folder, store.lock_timeout);
     if (!lock) return std::unexpected(SigninFailure::busy());
-    return StoreLock(std::move(*lock), store.client);
+    return StoreLock(std::move(*lock), store);
 }
 
 bool shared_signin_enabled() {

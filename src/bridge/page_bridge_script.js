@@ -275,20 +275,39 @@
       if (jobs.get(key) === job) jobs.delete(key);
     }
 
-    // Joins the buffered pieces and sends them as one base64 chunk; resolves with the chunk command's answer.
-    async function flush(buffer) {
-      if (buffer.bytes === 0) return;
-      const joined = new Uint8Array(buffer.bytes);
-      let at = 0;
-      for (const piece of buffer.pieces) {
-        joined.set(piece, at);
-        at += piece.length;
+    // Takes the first `count` buffered bytes out of the buffer: a view into a read's own bytes when one piece
+    // holds them all, else a copy of exactly `count` bytes.
+    function take(buffer, count) {
+      const pieces = buffer.pieces;
+      let used = 0;
+      let bytes;
+      if (pieces[0].length >= count) {
+        bytes = pieces[0].subarray(0, count);
+        if (pieces[0].length === count) used = 1;
+        else pieces[0] = pieces[0].subarray(count);
+      } else {
+        bytes = new Uint8Array(count);
+        for (let at = 0; at < count;) {
+          const piece = pieces[used];
+          const part = Math.min(piece.length, count - at);
+          bytes.set(piece.subarray(0, part), at);
+          at += part;
+          if (part === piece.length) used++;
+          else pieces[used] = piece.subarray(part);
+        }
       }
-      buffer.pieces = [];
-      buffer.bytes = 0;
+      pieces.splice(0, used);
+      buffer.bytes -= count;
+      return bytes;
+    }
+
+    // Sends the first `count` buffered bytes as one base64 chunk; resolves with the chunk command's answer.
+    async function flush(buffer, count) {
+      if (count === 0) return;
+      const bytes = take(buffer, count);
       let binary = "";
-      for (let i = 0; i < joined.length; i += SLICE_BYTES) {
-        binary += String.fromCharCode.apply(null, joined.subarray(i, i + SLICE_BYTES));
+      for (let i = 0; i < bytes.length; i += SLICE_BYTES) {
+        binary += String.fromCharCode.apply(null, bytes.subarray(i, i + SLICE_BYTES));
       }
       await invoke("kavro_korvan_chunk", { data: btoa(binary) });
     }
@@ -350,9 +369,12 @@
             lastTime = now;
             lastReceived = received;
           }
-          if (buffer.bytes >= FLUSH_BYTES) await flush(buffer);
+          // Exactly 2 MiB a batch however much one read returned, so that neither this process nor the shell
+          // holds more than a batch of text at a time. A job cancelled meanwhile sends no more; its next read
+          // ends it.
+          while (buffer.bytes >= FLUSH_BYTES && !job.cancelled) await flush(buffer, FLUSH_BYTES);
         }
-        await flush(buffer);
+        await flush(buffer, buffer.bytes);
         reply({ op: "progress", key, received, total: total === 0 ? received : total, rate: 0 });
 
         reply({ op: "state", key, state: "verifying" });

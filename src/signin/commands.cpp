@@ -1,5 +1,6 @@
 #include "src/signin/commands.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ using framework::Task;
 // The whole error of a call from a page that is not the program's own.
 constexpr const char* not_own_page_text = "no";
 
+constexpr auto state_read_limit = std::chrono::seconds(1);
+
 using HandOverFlow = std::expected<bool, SigninFailure> (*)(const std::filesystem::path&, std::string_view);
 
 // Mint and share: the page's text goes through the flow on the blocking pool.
@@ -57,7 +60,10 @@ CommandResult kavro_signin_state(const PageCall& call) {
     if (!app::is_own_page(call)) return std::unexpected(not_own_page_text);
     bool signed_in = false;
     if (shared_signin_enabled()) {
-        const SigninStore store = shared_signin_store();
+        // Read on the dispatch thread, so it must not hold every window up: never an unlock prompt, and
+        // given up (as no record) after a second.
+        SigninStore store = shared_signin_store();
+        store.vault_limits.allowance = state_read_limit;
         const auto record = read_shared_record(store);
         signed_in = record && record->has_value();
     }

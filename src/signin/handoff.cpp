@@ -1,5 +1,6 @@
 #include "src/signin/handoff.h"
 
+#include <chrono>
 #include <expected>
 #include <string_view>
 
@@ -17,8 +18,10 @@ namespace kavro::signin {
 
 namespace {
 
+constexpr auto handoff_store_limit = std::chrono::seconds(3);
+
 // A refusal means the shared refresh token is dead: nobody should try it again.
-std::string_view refused_and_forgotten(const SigninStore& store) {
+std::string_view refused_and_forgotten(SigninStore& store) {
     (void)vault_delete(store);
     return "refused";
 }
@@ -61,6 +64,9 @@ std::string start_handoff(const std::string& start_address) {
         return start_address;
     }
     SigninStore store = shared_signin_store();
+    // No window exists yet: the store's calls together get a few seconds, and a store that does not answer
+    // in them (or is locked) leaves the program's own sign-in.
+    store.vault_limits.allowance = handoff_store_limit;
     // Read before the lock is tried: a sign-out from before this start is no news for the watcher.
     exchange_last_signed_out_at(read_signed_out_at(store.folder));
     auto session = hand_off_session(store, start_address);

@@ -33,7 +33,7 @@ void write_line(int fd, std::string_view text) {
 
 void run_signin_state_mode() {
     {
-        const SigninStore store = shared_signin_store();
+        SigninStore store = shared_signin_store();
         const auto record = read_shared_record(store);
         const bool signed_in = record && record->has_value();
         write_line(STDOUT_FILENO, signed_in ? "shared sign-in: signed in" : "shared sign-in: signed out");

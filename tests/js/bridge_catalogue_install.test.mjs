@@ -1,5 +1,6 @@
 // The catalogue install bridge: activation, the message protocol, and install jobs from request to last reply.
 import assert from "node:assert/strict";
+import crypto from "node:crypto";
 import { describe, test } from "node:test";
 import vm from "node:vm";
 
@@ -239,10 +240,75 @@ describe("install jobs", () => {
     sizes.push(Buffer.from(chunkCalls.at(-1).args.data, "base64").length);
     release();
     await settle();
-    assert.deepEqual(sizes, [2 * MiB, 2 * MiB, 3 * MiB, 10]);
+    assert.deepEqual(sizes, [2 * MiB, 2 * MiB, 2 * MiB, MiB + 10]);
     assert.deepEqual(Buffer.concat(chunkCalls.map((x) => Buffer.from(x.args.data, "base64"))), sent);
     assert.ok(chunkCalls.every((x) => /^[A-Za-z0-9+/]*={0,2}$/.test(x.args.data)), "standard base64 with padding");
     assert.equal(repliesOf(c.page).at(-1).state, "installed");
+  });
+
+  test("reads of any size go out as exact 2 MiB batches, in order and complete, the last one smaller", async () => {
+    const odd = [1, 7, 4095, 65537, 2 * MiB - 1, 2 * MiB, 2 * MiB + 1, 9_000_001, 72 * 1000 * 1000 + 3, 33];
+    const reads = [72 * 1000 * 1000, ...odd, 9 * 1000 * 1000, 0, 3 * MiB + 12345];
+    let inFlight = 0;
+    let most = 0;
+    let readsWhileSending = 0;
+    const hash = crypto.createHash("sha256");
+    const batches = [];
+    const chunk = async ({ data }) => {
+      inFlight++;
+      most = Math.max(most, inFlight);
+      readsWhileSending += c.body.pending;
+      await settle();
+      const bytes = Buffer.from(data, "base64");
+      batches.push(bytes.length);
+      hash.update(bytes);
+      inFlight--;
+      return null;
+    };
+    const c = catalogue({ answers: { kavro_korvan_chunk: chunk } });
+    c.send({ op: "install", key: "big", url: `${host}/f/big.exe` });
+    await settle();
+    const sent = crypto.createHash("sha256");
+    let total = 0;
+    for (const [i, n] of reads.entries()) {
+      const piece = new Uint8Array(n);
+      for (let at = 0; at < n; at += 4093) piece[at] = (at / 4093 + i) & 0xff;
+      piece[n - 1] = i;
+      sent.update(piece);
+      total += n;
+      while (c.body.pending === 0) await settle();
+      c.body.push(piece);
+    }
+    while (c.body.pending === 0) await settle();
+    c.body.end();
+    while (repliesOf(c.page).at(-1).state !== "installed") await settle();
+    assert.ok(batches.slice(0, -1).every((n) => n === 2 * MiB), JSON.stringify(batches));
+    assert.equal(batches.length, Math.ceil(total / (2 * MiB)));
+    assert.equal(batches.at(-1), total % (2 * MiB) || 2 * MiB);
+    assert.equal(hash.digest("hex"), sent.digest("hex"), "every byte, in order");
+    assert.equal(most, 1, "one batch at a time");
+    assert.equal(readsWhileSending, 0, "no read while a batch is not answered");
+  });
+
+  test("a cancel while one large read goes out in batches stops the batches; the next read ends the job", async () => {
+    for (const noAbort of [false, true]) {
+      let sentBatches = 0;
+      const c = catalogue({ noAbort, answers: { kavro_korvan_chunk: () => {
+        if (++sentBatches === 2) c.send({ op: "cancel", key: "big" });
+        return null;
+      } } });
+      c.send({ op: "install", key: "big", url: `${host}/f/big.exe` });
+      await settle();
+      c.body.push(new Uint8Array(20 * MiB));
+      for (let i = 0; i < 20 && repliesOf(c.page).at(-1).state === "downloading"; i++) {
+        if (noAbort && c.body.pending > 0) c.body.push(new Uint8Array(1));
+        await settle();
+      }
+      assert.equal(sentBatches, 2, `noAbort ${noAbort}`);
+      assert.deepEqual(repliesOf(c.page).at(-1), { op: "state", key: "big", state: "cancelled",
+        reason: noAbort ? "cancelled" : "The operation was aborted." });
+      assert.equal(c.commands().at(-1), "kavro_korvan_cancel");
+    }
   });
 
   test("the byte string for base64 is built 32 KiB at a time", async () => {

@@ -66,21 +66,30 @@ struct Transfer {
     std::chrono::milliseconds body_timeout{};
     std::optional<std::chrono::milliseconds> total_timeout;
     std::optional<std::string> service_origin;  // the base address's
+    ReplyBody reply_body = ReplyBody::read;
+    bool redirect_follows = false;  // the response under way is a redirect that will be followed
     long status = 0;
     std::string body;
     CURL* handle = nullptr;
 };
 
-// Whether the header line is a redirect's Location that leads away from the sign-in service's origin.
-bool leads_elsewhere(const Transfer& transfer, std::string_view line) {
-    constexpr std::string_view name = "location:";
-    if (line.size() < name.size() || platform::ascii_lowercase(line.substr(0, name.size())) != name) {
+constexpr std::string_view location_name = "location:";
+
+// Whether the header line is the Location of a 3xx response: only such a one is ever followed.
+bool is_redirect_location(const Transfer& transfer, std::string_view line) {
+    if (line.size() < location_name.size() ||
+        platform::ascii_lowercase(line.substr(0, location_name.size())) != location_name) {
         return false;
     }
     long status = 0;
     curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status > 399) return false;  // only a 3xx Location is ever followed
-    std::string_view value = line.substr(name.size());
+    return status >= 300 && status <= 399;
+}
+
+// Whether the header line is a redirect's Location that leads away from the sign-in service's origin.
+bool leads_elsewhere(const Transfer& transfer, std::string_view line) {
+    if (!is_redirect_location(transfer, line)) return false;
+    std::string_view value = line.substr(location_name.size());
     const auto first = value.find_first_not_of(" \t");
     const auto last = value.find_last_not_of(" \t\r\n");
     value = first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
@@ -96,16 +105,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         transfer->head_done.reset();  // a new response begins (after a redirect or an interim reply)
+        transfer->redirect_follows = false;
     } else if (leads_elsewhere(*transfer, line)) {
         // The request's body and headers carry tokens: they go to the sign-in service's origin only. Ending
         // here leaves no reply, as a service that cannot be reached does.
         return 0;
+    } else if (is_redirect_location(*transfer, line)) {
+        transfer->redirect_follows = true;
     } else if (line == "\r\n" || line == "\n") {
         long status = 0;
         curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200) {
             transfer->status = status;
             transfer->head_done = Clock::now();
+            // The final status and headers are all that is wanted: end before the body.
+            if (transfer->reply_body == ReplyBody::skipped && !transfer->redirect_follows) return 0;
         }
     }
     return size * count;
@@ -232,7 +246,8 @@ void SigninClient::set_deadline(std::optional<std::chrono::steady_clock::time_po
 }
 
 std::optional<HttpReply> SigninClient::post_json(std::string_view path, const std::string& body,
-                                                 std::optional<std::string_view> authorization) {
+                                                 std::optional<std::string_view> authorization,
+                                                 ReplyBody reply_body) {
     if (authorization && !is_header_value_text(*authorization)) return std::nullopt;  // never sent
     std::lock_guard lock(*mutex_);
     // The deadline bounds the whole request on top of its own time-outs; curl's own total time-out keeps to
@@ -261,6 +276,7 @@ std::optional<HttpReply> SigninClient::post_json(std::string_view path, const st
     transfer.total_timeout = settings_.total_timeout;
     transfer.service_origin = origin_of_address(settings_.base_address.c_str());
     transfer.handle = handle;
+    transfer.reply_body = reply_body;
 
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
@@ -375,7 +391,7 @@ void logout_session(SigninClient& client, std::string_view refresh_token) {
     std::string body = "{\"everywhere\":true,\"refreshToken\":";
     platform::append_json_string(body, refresh_token);
     body += '}';
-    (void)client.post_json("/api/auth/logout", body, std::nullopt);
+    (void)client.post_json("/api/auth/logout", body, std::nullopt, ReplyBody::skipped);
 }
 
 }  // namespace kavro::signin

@@ -99,6 +99,50 @@ export function holdLock(folder) {
   return lock;
 }
 
+const dbusSend = (...args) => run("dbus-send", ["--session", "--print-reply", ...args]);
+
+// Locks the private Secret Service's login collection through its own Lock method, which asks nobody. It stays
+// locked for the rest of the sandbox: unlocking would need a prompt.
+export async function lockSecretService() {
+  const { stdout } = await dbusSend("--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+    "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login");
+  if (!stdout.includes("/org/freedesktop/secrets/collection/login")) throw new Error(`not locked: ${stdout}`);
+}
+
+// Stops the Secret Service's process: it keeps its bus name and answers nothing. Returns the function that lets
+// it go on. The desktop's portal, where one is installed, is started first, as a desktop session has it running
+// already: at its own start it asks the keyring's process (a portal backend too) and would wait for it, holding
+// up every program that asks the portal meanwhile.
+export async function stallSecretService() {
+  await dbusSend("--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+    "org.freedesktop.DBus.Peer.Ping").catch(() => {});
+  const { stdout } = await dbusSend("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+    "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets");
+  const pid = Number(/uint32 (\d+)/.exec(stdout)[1]);
+  process.kill(pid, "SIGSTOP");
+  return () => process.kill(pid, "SIGCONT");
+}
+
+// Records the method calls on the session bus from now on; `stop` ends the recording and gives each call's
+// header line ("method call time=… member=…").
+export async function monitorBusCalls() {
+  const monitor = spawn("dbus-monitor", ["--session"], { stdio: ["ignore", "pipe", "inherit"] });
+  let output = "";
+  monitor.stdout.on("data", (data) => (output += data));
+  // It reports its own name's change once it monitors.
+  while (output === "") await sleep(20);
+  return {
+    stop: async () => {
+      monitor.kill();
+      await new Promise((resolve) => monitor.on("exit", resolve));
+      return output.split("\n").filter((line) => line.startsWith("method call "));
+    },
+  };
+}
+
+// What the sandbox's bus daemon logged: among others, each service it started on request.
+export const busLog = () => fs.readFileSync(path.join(process.env.KAVRO_SANDBOX_DIR, "dbus.log"), "utf8");
+
 // The sign-in log lines the program wrote so far.
 export const signinLines = (program) =>
   program.output.split("\n").filter((line) => line.startsWith("[kavro-signin] "));

@@ -98,7 +98,7 @@ TEST(HandoffNoServer, ServiceDownIsOfflineAndTheRecordStays) {
     if (std::getenv("KAVRO_SANDBOX_NO_SERVER") == nullptr) GTEST_SKIP() << "needs run --no-server";
     TempFolder temp;
     ScopedEnv dir("KAVRO_SIGNIN_DIR", (temp.path() / "signin").string());
-    const SigninStore store = make_signin_store(temp.path() / "signin");
+    SigninStore store = make_signin_store(temp.path() / "signin");
     const std::string text = shared_record_json(*make_shared_record("u1", "abcdefghij012345"));
     ASSERT_TRUE(vault_store(store, text));
     ::testing::internal::CaptureStderr();

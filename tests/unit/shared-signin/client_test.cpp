@@ -155,6 +155,20 @@ TEST_F(SigninClientTest, RefreshAndLogout) {
     EXPECT_EQ(requests[3]["body"], R"({"everywhere":true,"refreshToken":"refresh-token-2"})");
 }
 
+TEST_F(SigninClientTest, LogoutEndsOnceTheReplysHeadArrived) {
+    // Status and headers at once, then half the body and a 6 s stall: nothing of it is waited for, whatever
+    // the status.
+    for (const int status : {200, 500}) {
+        set_reply("/api/auth/logout", status, R"({"ok":true,"padding":"0123456789"})", 0, 6000);
+        const auto started = std::chrono::steady_clock::now();
+        logout_session(client, "refresh-token-1");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << status;
+    }
+    EXPECT_EQ(recorded_requests().size(), 2u);
+    // The handle is fit for the next request.
+    EXPECT_TRUE(refresh_session(client, "r"));
+}
+
 TEST_F(SigninClientTest, NoServiceIsUnavailable) {
     SigninClient nowhere = new_signin_client_for("https://app.kavro.ir:9");  // nothing listens there
     EXPECT_EQ(mint_ticket(nowhere, "t").error(), SigninNetError::unavailable);

@@ -10,6 +10,7 @@
 
 #include "kavro/signin/folder.h"
 #include "platform/files.h"
+#include "secret_service_control.h"
 #include "test_env.h"
 #include "test_server.h"
 
@@ -216,6 +217,22 @@ TEST_F(SigninFlowTest, SlowMintEndsBeforeItsLockGoesStale) {
     // The mint gave up in time, as with a service that does not answer, and the sign-out stands.
     EXPECT_EQ(mint_code, "unavailable");
     EXPECT_FALSE(stored());
+}
+
+TEST_F(SigninFlowTest, MintStuckInTheStoreWriteEndsBeforeItsLockGoesStale) {
+    // The service answers at once, but the Secret Service answers nothing: the mint sits in its store write
+    // while it holds the lock.
+    const test::StalledSecretService stalled;
+    ASSERT_TRUE(stalled.stalled());
+    const auto started = std::chrono::steady_clock::now();
+    const std::string code = code_of(signin_mint_task(folder, "tok"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Cut as an unreachable store is, and done (its lock removed) before another program could take the lock
+    // over as stale and start a change of its own.
+    EXPECT_EQ(code, "no-vault");
+    EXPECT_LT(took, lock_stale_age);
+    EXPECT_FALSE(fs::exists(folder / "device.lock"));
+    EXPECT_EQ(recorded_requests().size(), 2u);
 }
 
 }  // namespace

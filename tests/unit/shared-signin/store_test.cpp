@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/process.h"
+#include "secret_service_control.h"
 #include "test_env.h"
 #include "test_server.h"
 
@@ -135,6 +140,49 @@ TEST_F(VaultTest, SecretThatIsNotTextIsAStoreFailure) {
         {"store", "--label=x", "service", "ir.kavro.desktop.signin", "username", "shared"}, "\xFF\xFE");
     ASSERT_TRUE(stored.status.success()) << stored.error;
     EXPECT_FALSE(read_shared_record(store));
+}
+
+// What the sandbox's bus daemon logged: among others, each service it started on request.
+std::string bus_log() {
+    const char* sandbox = std::getenv("KAVRO_SANDBOX_DIR");
+    std::ifstream file(std::string(sandbox != nullptr ? sandbox : "") + "/dbus.log");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_F(VaultTest, LockedStoreIsNeverUnlockedByAskingTheUser) {
+    ASSERT_TRUE(vault_store(store, shared_record_json(*make_shared_record("u1", token16))));
+    ASSERT_TRUE(test::lock_secret_service());
+
+    // A locked item reads as none; writing and deleting fail as an unusable store does.
+    const auto read = read_shared_record(store);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(*read);
+    EXPECT_FALSE(vault_store(store, shared_record_json(*make_shared_record("u2", token16))));
+    EXPECT_FALSE(vault_delete(store));
+    // Nothing asked for the prompter that an unlock shows.
+    EXPECT_EQ(bus_log().find("Prompter"), std::string::npos) << bus_log();
+}
+
+TEST_F(VaultTest, CallsToAStalledStoreEndWithinTheirLimits) {
+    ASSERT_TRUE(vault_store(store, shared_record_json(*make_shared_record("u1", token16))));
+    const test::StalledSecretService stalled;
+    ASSERT_TRUE(stalled.stalled());
+
+    // What the calls may take in all: the first is cut at it, and none is left for the next.
+    store.vault_limits.allowance = std::chrono::seconds(1);
+    const auto started = std::chrono::steady_clock::now();
+    const auto read = read_shared_record(store);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "the secret service did not answer in time");
+    EXPECT_EQ(store.vault_limits.allowance, std::chrono::milliseconds(0));
+    EXPECT_FALSE(vault_delete(store));
+    // A deadline bounds them as well.
+    store.vault_limits = {std::chrono::steady_clock::now() + std::chrono::seconds(1), std::nullopt};
+    EXPECT_FALSE(vault_store(store, "text"));
+    // Well within what a single call waits for an answer otherwise (25 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
 }  // namespace

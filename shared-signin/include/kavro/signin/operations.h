@@ -44,11 +44,12 @@ class SigninFailure {
 };
 
 // The device lock held for one store handle's change of the shared sign-in. While it lives, every request of
-// the store's client ends by `locked_work_limit` after the lock was taken (one cut by it fails as the
-// service being unavailable does); ending it lifts that deadline and removes the lock file.
+// the store's client and every call of the credential store ends by `locked_work_limit` after the lock was
+// taken (a request cut by it fails as the service being unavailable does, a store call as the store being
+// unavailable does); ending it lifts that deadline and removes the lock file.
 class StoreLock {
   public:
-    StoreLock(DeviceLock lock, SigninClient& client);
+    StoreLock(DeviceLock lock, SigninStore& store);
     StoreLock(StoreLock&& other) noexcept;
     StoreLock& operator=(StoreLock&&) = delete;
     StoreLock(const StoreLock&) = delete;
@@ -57,7 +58,7 @@ class StoreLock {
 
   private:
     DeviceLock lock_;
-    SigninClient* client_;
+    SigninStore* store_;
 };
 
 // Takes the device lock with the store's folder and time-out; any failure of it is busy.

@@ -53,6 +53,9 @@ struct HttpReply {
     bool body_complete = false;  // false: the body failed to arrive, came too late, or was too long
 };
 
+// Whether a request reads its reply's body, or ends once the final status and headers have arrived.
+enum class ReplyBody { read, skipped };
+
 // One libcurl handle behind a mutex, so the client may be shared between threads.
 class SigninClient {
   public:
@@ -68,9 +71,11 @@ class SigninClient {
     void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline);
 
     // POSTs the JSON body to the base address + path. nullopt: no reply's head arrived (or not sent, or cut
-    // by the deadline, or redirected away from the base address's origin).
+    // by the deadline, or redirected away from the base address's origin). With the body skipped, the reply
+    // has none and counts as incomplete.
     std::optional<HttpReply> post_json(std::string_view path, const std::string& body,
-                                       std::optional<std::string_view> authorization);
+                                       std::optional<std::string_view> authorization,
+                                       ReplyBody reply_body = ReplyBody::read);
 
   private:
     ClientSettings settings_;
@@ -93,7 +98,7 @@ std::expected<std::string, SigninNetError> mint_ticket(SigninClient& client, std
 std::expected<ClientSession, SigninNetError> redeem_ticket(SigninClient& client, std::string_view ticket);
 std::expected<RefreshedSession, SigninNetError> refresh_session(SigninClient& client,
                                                                 std::string_view refresh_token);
-// Best effort: nothing of the outcome reaches the caller.
+// Best effort: nothing of the outcome reaches the caller, and the reply's body is never waited for.
 void logout_session(SigninClient& client, std::string_view refresh_token);
 
 // 401/403: refused; 2xx: the body as one JSON value, else bad-reply; anything else: unavailable.
