@@ -42,6 +42,18 @@ bool call_key_matches(std::string_view expected, std::string_view offered) {
     return difference == 0;
 }
 
+std::string call_prefix(std::string_view key) {
+    std::string prefix = "{\"key\":\"";
+    prefix.append(key).append("\",\"cmd\":");
+    return prefix;
+}
+
+bool has_call_prefix(std::string_view key, std::string_view text) {
+    const std::string expected = call_prefix(key);
+    return !key.empty() && text.size() >= expected.size() &&
+           call_key_matches(expected, text.substr(0, expected.size()));
+}
+
 std::string page_api_source(const std::vector<std::string_view>& scripts, std::string_view key) {
     std::string source;
     for (auto script : scripts) {

@@ -72,9 +72,69 @@ std::optional<nlohmann::json> read_with_nlohmann(std::string_view text) {
     return parsed;
 }
 
-}  // namespace
+// The code unit of the escape "\\uXXXX" at `at`, when there is one.
+std::optional<unsigned> unicode_escape(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        unit = unit << 4 | digit;
+    }
+    return unit;
+}
 
-std::optional<nlohmann::json> read_json_text(std::string_view text) {
+bool is_high_surrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool is_low_surrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The text with each escape of a lone surrogate inside a string replaced by "\\uFFFD" (the same length, so
+// nothing else moves); none when it has no such escape.
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
+    std::optional<std::string> repaired;
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            in_string = !in_string;
+            continue;
+        }
+        if (c != '\\' || !in_string) continue;
+        const auto unit = unicode_escape(text, at);
+        if (!unit) {
+            ++at;  // a two-character escape, or a broken one that the readers refuse
+            continue;
+        }
+        if (is_high_surrogate(*unit)) {
+            const auto next = unicode_escape(text, at + 6);
+            if (next && is_low_surrogate(*next)) {
+                at += 11;  // a pair
+                continue;
+            }
+        }
+        if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+            if (!repaired) repaired.emplace(text);
+            repaired->replace(at, 6, "\\uFFFD");
+        }
+        at += 5;
+    }
+    return repaired;
+}
+
+std::optional<nlohmann::json> read_as_given(std::string_view text) {
     // simdjson reads a little past the end of its input, so it reads a padded copy of the text.
     simdjson::dom::parser parser;
     simdjson::dom::element root;
@@ -87,6 +147,17 @@ std::optional<nlohmann::json> read_json_text(std::string_view text) {
         return read_with_nlohmann(text);
     }
     return value;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> read_json_text(std::string_view text) {
+    if (auto value = read_as_given(text)) return value;
+    // JSON.stringify writes a lone surrogate as its escape, which both readers refuse. A browser's conversion
+    // to a USV string reads each as U+FFFD; so do we.
+    auto repaired = with_lone_surrogates_replaced(text);
+    if (!repaired) return std::nullopt;
+    return read_as_given(*repaired);
 }
 
 }  // namespace kavro::framework

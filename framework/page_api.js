@@ -2,94 +2,196 @@
 //
 // The framework calls this function with the per-launch call key. The key lives only in this closure: every
 // call carries it, and the native side refuses calls without it, so frames that post to the message handler
-// directly (iframes get no page API) are refused.
-(function (callKey) {
+// directly (iframes get no page API) are refused. builtinAreas (page_api_areas.js) makes the functions of the
+// built-in command areas around this closure's invoke.
+//
+// The key must stay a secret from every page script, and a page may replace any built-in after this script
+// has run. So everything here uses the built-ins as they were when it ran, taken below, and the key only ever
+// meets primitive texts: the call's text is written here by concatenation, never by handing an object that
+// holds the key to anything a page can reach.
+(function (callKey, builtinAreas) {
   "use strict";
 
+  const apply = Reflect.apply;
+  const freeze = Object.freeze;
+  const defineProperty = Object.defineProperty;
+  const ownDescriptor = Object.getOwnPropertyDescriptor;
+  const prototypeOf = Object.getPrototypeOf;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const toText = String;
+  const fromCharCode = String.fromCharCode;
+  const encodeBase64 = btoa;
+  const PromiseType = Promise;
+  const promiseThen = Promise.prototype.then;
+  const MapType = Map;
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapDelete = Map.prototype.delete;
+  const mapForEach = Map.prototype.forEach;
+  const Bytes = Uint8Array;
+  const typedArray = prototypeOf(Uint8Array.prototype);
+  const typedArrayName = ownDescriptor(typedArray, Symbol.toStringTag).get;
+  const typedArrayBuffer = ownDescriptor(typedArray, "buffer").get;
+  const typedArrayOffset = ownDescriptor(typedArray, "byteOffset").get;
+  const typedArrayLength = ownDescriptor(typedArray, "byteLength").get;
+  const bufferLength = ownDescriptor(ArrayBuffer.prototype, "byteLength").get;
+  const bytesToBase64 = Uint8Array.prototype.toBase64;
+  const logError = console.error;
+  const consoleObject = console;
   const channel = window.webkit.messageHandlers.kavro;
-  const post = channel.postMessage.bind(channel);
+  const postMessage = channel.postMessage;
+
+  function rejected(reason) {
+    return new PromiseType((resolve, reject) => reject(reason));
+  }
+
+  // The callbacks of `promise`, without the page's Promise.prototype.then.
+  function whenSettled(promise, onValue, onFailure) {
+    apply(promiseThen, promise, [onValue, onFailure]);
+  }
+
+  // A Uint8Array, or a new view of an ArrayBuffer; null for anything else. Told by the values' internal slots,
+  // which a page cannot fake the way it can fake a prototype or Symbol.hasInstance.
+  function rawBytes(args) {
+    if (args === null || typeof args !== "object") return null;
+    if (apply(typedArrayName, args, []) === "Uint8Array") return args;
+    try {
+      apply(bufferLength, args, []);
+    } catch {
+      return null;
+    }
+    return new Bytes(args);
+  }
+
+  // Standard base64 with padding. The fallback encodes slices whose length is a multiple of 3, so the pieces
+  // join without padding in between.
+  const encodingSlice = 3 * 10922;
+  function base64Of(bytes) {
+    if (bytesToBase64 !== undefined) return apply(bytesToBase64, bytes, []);
+    const buffer = apply(typedArrayBuffer, bytes, []);
+    const offset = apply(typedArrayOffset, bytes, []);
+    const length = apply(typedArrayLength, bytes, []);
+    let text = "";
+    for (let at = 0; at < length; at += encodingSlice) {
+      const part = new Bytes(buffer, offset + at, length - at < encodingSlice ? length - at : encodingSlice);
+      text += encodeBase64(apply(fromCharCode, null, part));
+    }
+    return text;
+  }
 
   // A call travels as one JSON text each way: WebKit then carries a single string instead of converting
-  // every value of the arguments and of the answer. Raw bytes (a Uint8Array or an ArrayBuffer) travel as an
-  // array of numbers marked raw.
-  function message(cmd, args) {
-    if (args instanceof ArrayBuffer) args = new Uint8Array(args);
-    const raw = args instanceof Uint8Array;
-    const payload = raw ? Array.from(args) : args === undefined ? {} : args;
-    return JSON.stringify({ key: callKey, cmd: String(cmd), raw, payload });
+  // every value of the arguments and of the answer. The text always begins with this prefix, which the native
+  // side checks before it reads anything else. Raw bytes (a Uint8Array or an ArrayBuffer) travel as base64
+  // text marked raw.
+  const prefix = '{"key":"' + callKey + '","cmd":';
+  function callText(cmd, args) {
+    const name = stringify(toText(cmd));
+    const bytes = rawBytes(args);
+    if (bytes !== null) return prefix + name + ',"raw":true,"payload":"' + base64Of(bytes) + '"}';
+    const payload = args === undefined ? "{}" : stringify(args);
+    // Values JSON has no text for (a function, a symbol) arrive as null.
+    return prefix + name + ',"raw":false,"payload":' + (typeof payload === "string" ? payload : "null") + "}";
   }
 
   function failureText(failure) {
-    return failure && failure.message !== undefined ? String(failure.message) : String(failure);
+    return failure && failure.message !== undefined ? toText(failure.message) : toText(failure);
   }
 
   // A call resolves with the command's JSON value or rejects with its plain error text.
   function invoke(cmd, args) {
-    let sent;
+    let text;
     try {
-      sent = post(message(cmd, args));
+      text = callText(cmd, args);
     } catch (failure) {
-      return Promise.reject(failureText(failure));  // arguments JSON cannot carry
+      return rejected(failureText(failure)); // arguments JSON cannot carry
     }
-    return sent.then(
-      (text) => {
-        const reply = JSON.parse(text);
-        if (reply.ok === true) return reply.value;
-        throw typeof reply.error === "string" ? reply.error : String(reply.error);
-      },
-      (failure) => {
-        throw failureText(failure);
-      });
+    return new PromiseType((resolve, reject) => {
+      let sent;
+      try {
+        sent = apply(postMessage, channel, [text]);
+      } catch (failure) {
+        reject(failureText(failure));
+        return;
+      }
+      whenSettled(
+        sent,
+        (replyText) => {
+          const reply = parse(replyText);
+          if (reply.ok === true) resolve(reply.value);
+          else reject(typeof reply.error === "string" ? reply.error : toText(reply.error));
+        },
+        (failure) => reject(failureText(failure)));
+    });
   }
 
   // Event listeners of this page by id; the native side knows the ids and event names, not the functions.
-  const listeners = new Map();
+  const listeners = new MapType();
   let nextListenerId = 1;
 
   function unlistenId(event, id) {
-    if (!listeners.delete(id)) return Promise.resolve();
+    if (!apply(mapDelete, listeners, [id])) return new PromiseType((resolve) => resolve(undefined));
     return invoke("plugin:event|unlisten", { event, eventId: id });
   }
 
   // Resolves with a function that removes this listener again.
   function listen(event, handler) {
+    const name = toText(event);
     const id = nextListenerId++;
-    listeners.set(id, { event: String(event), handler });
-    return invoke("plugin:event|listen", { event: String(event), handler: id }).then(
-      () => () => unlistenId(String(event), id),
-      (failure) => {
-        listeners.delete(id);
-        throw failure;
-      });
+    apply(mapSet, listeners, [id, { event: name, handler }]);
+    return new PromiseType((resolve, reject) => {
+      whenSettled(
+        invoke("plugin:event|listen", { event: name, handler: id }),
+        () => resolve(freeze(() => unlistenId(name, id))),
+        (failure) => {
+          apply(mapDelete, listeners, [id]);
+          reject(failure);
+        });
+    });
   }
 
   // Removes every listener of `event` that calls `handler`.
   function unlisten(event, handler) {
-    const removals = [];
-    for (const [id, entry] of listeners) {
-      if (entry.event === String(event) && entry.handler === handler) removals.push(unlistenId(entry.event, id));
-    }
-    return Promise.all(removals).then(() => undefined);
+    const name = toText(event);
+    return new PromiseType((resolve, reject) => {
+      let waiting = 1;
+      const done = () => {
+        if (--waiting === 0) resolve(undefined);
+      };
+      apply(mapForEach, listeners, [
+        (entry, id) => {
+          if (entry.event !== name || entry.handler !== handler) return;
+          waiting++;
+          whenSettled(unlistenId(name, id), done, reject);
+        },
+      ]);
+      done();
+    });
   }
 
   // Called by the native side with an event for some of this page's listeners.
   function dispatchEvent(message) {
-    for (const id of message.handlers) {
-      const entry = listeners.get(id);
+    const handlers = message.handlers;
+    for (let i = 0; i < handlers.length; i++) {
+      const id = handlers[i];
+      const entry = apply(mapGet, listeners, [id]);
       if (entry === undefined || entry.event !== message.event) continue;
       try {
         entry.handler({ event: message.event, id, payload: message.payload });
       } catch (error) {
-        console.error(error);
+        apply(logError, consoleObject, [error]);
       }
     }
   }
 
-  const shell = Object.freeze({
-    core: Object.freeze({ invoke }),
-    event: Object.freeze({ listen, unlisten }),
+  for (const exposed of [invoke, listen, unlisten, dispatchEvent]) freeze(exposed);
+  const shell = freeze({
+    core: freeze({ invoke }),
+    event: freeze({ listen, unlisten }),
+    ...builtinAreas(invoke),
   });
-  const internals = Object.freeze({ invoke, dispatchEvent });
-  window.__KAVRO_SHELL__ = shell;
-  window.__KAVRO_SHELL_INTERNALS__ = internals;
+  const internals = freeze({ invoke, dispatchEvent });
+  // Fixed globals: the native side reaches dispatchEvent through them, so a page cannot put its own in.
+  defineProperty(window, "__KAVRO_SHELL__", { value: shell, enumerable: true });
+  defineProperty(window, "__KAVRO_SHELL_INTERNALS__", { value: internals, enumerable: true });
 })

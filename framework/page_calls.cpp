@@ -3,6 +3,10 @@
 // event commands.
 #include <jsc/jsc.h>
 
+#include <memory>
+
+#include "framework/builtins/builtins.h"
+#include "framework/call_key.h"
 #include "framework/detail/core.h"
 #include "framework/events.h"
 #include "framework/gate.h"
@@ -48,39 +52,109 @@ std::optional<std::string> string_member(const nlohmann::json& object, const cha
     return member->get<std::string>();
 }
 
-// The page API sends raw bytes as an array of numbers with "raw" set.
+// The page API's own base64 (standard alphabet, padded), decoded straight into the payload.
+BytesPayload bytes_of_base64(const std::string& text) {
+    BytesPayload bytes(text.size() / 4 * 3 + 3);
+    gint state = 0;
+    guint saved = 0;
+    bytes.resize(g_base64_decode_step(text.data(), text.size(), bytes.data(), &state, &saved));
+    return bytes;
+}
+
+// The page API sends raw bytes as base64 text with "raw" set.
 Result<Payload> read_payload(nlohmann::json& message) {
     auto member = message.find("payload");
     if (member == message.end()) return Payload(nlohmann::json(nullptr));
     nlohmann::json payload = std::move(*member);
     auto raw = message.find("raw");
     if (raw == message.end() || *raw != true) return Payload(std::move(payload));
-    BytesPayload bytes;
-    if (payload.is_array()) {
-        bytes.reserve(payload.size());
-        for (const auto& element : payload) {
-            if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
-                return std::unexpected(std::string("the call's raw payload is not bytes"));
-            }
-            bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
-        }
-    }
-    return Payload(std::move(bytes));
+    if (!payload.is_string()) return std::unexpected(std::string("the call's raw payload is not bytes"));
+    return Payload(bytes_of_base64(payload.get_ref<const std::string&>()));
 }
 
-// A message is one JSON text; anything else (a frame posting some other value) has no call in it.
-std::optional<nlohmann::json> read_message(JSCValue* value) {
-    if (!jsc_value_is_string(value)) return std::nullopt;
-    char* chars = jsc_value_to_string(value);
-    auto parsed = read_json_text(chars);
-    g_free(chars);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    return parsed;
+// The longest text taken, in UTF-16 code units as the page counts them: 64 Mi units, 64 MiB of base64 text
+// as the page's engine holds it. The install bridge's batches are about 2.8 M units and a 16 MiB byte payload
+// about 22.4 M; a self-update page picks its own chunk size, and 48 MiB of installer in one chunk leaves it
+// far more room than any sensible size needs.
+constexpr double max_call_text_length = 64.0 * 1024 * 1024;
+
+// How much of a refused text is read to name its command in the refusal.
+constexpr int refusal_head_length = 512;
+
+// The JavaScript text's length, read without converting it.
+double js_text_length(JSCValue* text) {
+    JSCValue* length = jsc_value_object_get_property(text, "length");
+    const double units = jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+    g_object_unref(length);
+    return units;
+}
+
+// The text's first `units` code units, as UTF-8.
+std::string js_text_head(JSCValue* text, int units) {
+    JSCValue* head =
+        jsc_value_object_invoke_method(text, "slice", G_TYPE_INT, 0, G_TYPE_INT, units, G_TYPE_NONE);
+    std::string out;
+    if (head != nullptr && jsc_value_is_string(head)) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(head);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        out.assign(data, size);
+        g_bytes_unref(bytes);
+    }
+    if (head != nullptr) g_object_unref(head);
+    return out;
+}
+
+// The command a refused text names near its start, for the refusal's text; empty when it names none there.
+std::string command_in_head(std::string_view head) {
+    constexpr std::string_view member = "\"cmd\":";
+    auto at = head.find(member);
+    if (at == std::string_view::npos) return "";
+    const std::size_t open = at + member.size();
+    if (open >= head.size() || head[open] != '"') return "";
+    for (std::size_t i = open + 1; i < head.size(); ++i) {
+        if (head[i] == '\\') {
+            ++i;
+        } else if (head[i] == '"') {
+            auto name = read_json_text(head.substr(open, i + 1 - open));
+            return name && name->is_string() ? name->get<std::string>() : "";
+        }
+    }
+    return "";
+}
+
+// A posted text as UTF-8, owned by GLib.
+struct PostedText {
+    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes{nullptr, g_bytes_unref};
+    std::string_view view() const {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+        return {data, size};
+    }
+};
+
+// The message's text, when it is a call of the page API: a text within the size cap that begins with the page
+// API's prefix carrying this launch's key. Only then is the text converted and read at all, so what any other
+// frame posts costs nothing here, whatever its size. Otherwise the refusal.
+Result<PostedText> call_text(std::string_view call_key, JSCValue* value) {
+    if (!jsc_value_is_string(value)) return std::unexpected(not_allowed_text(""));
+    const std::string head = js_text_head(value, refusal_head_length);
+    if (!has_call_prefix(call_key, head) || js_text_length(value) > max_call_text_length) {
+        return std::unexpected(not_allowed_text(command_in_head(head)));
+    }
+    PostedText text;
+    text.bytes.reset(jsc_value_to_string_as_bytes(value));
+    return text;
 }
 
 void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder responder) {
-    auto message = read_message(value);
-    if (!message) {
+    auto text = call_text(app.call_key, value);
+    if (!text) {
+        responder.reject(std::move(text.error()));
+        return;
+    }
+    auto message = read_json_text(text->view());
+    if (!message || !message->is_object()) {
         responder.reject(not_allowed_text(""));
         return;
     }
@@ -112,6 +186,7 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
                   std::move(*caller),
                   AppHandle(app.shared_from_this()),
                   std::move(responder)};
+    if (builtins::run_builtin(call)) return;
     hand_to_program(app.handler, call);
 }
 

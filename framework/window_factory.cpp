@@ -1,7 +1,9 @@
 // Building a window with its webview, and the window's signals.
+#include "framework/builtins/menus.h"
 #include "framework/detail/core.h"
 #include "framework/error_status.h"
 #include "framework/uri_scheme.h"
+#include "framework/window_title.h"
 
 namespace kavro::framework::detail {
 
@@ -179,7 +181,7 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     connect_page_calls(*core, content);
     g_object_unref(content);  // the webview holds it
 
-    gtk_window_set_title(window, builder.title.c_str());
+    gtk_window_set_title(window, std::string(window_system_title(builder.title)).c_str());
     gtk_window_set_default_size(window, static_cast<int>(builder.inner_size.width),
                                 static_cast<int>(builder.inner_size.height));
     core->min_inner_size = builder.min_inner_size;
@@ -209,6 +211,8 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
         gtk_window_present(window);
         gtk_widget_grab_focus(GTK_WIDGET(webview));
     }
+    // A new window shows the application menu, when a page has set one.
+    builtins::refresh_menu_bars(app);
     return Window(core);
 }
 

@@ -11,6 +11,7 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { reports, setPage, setReply, startProgram, stopProgram, waitForReport } from "../../tests/e2e/app/harness.mjs";
+import { memory, median } from "../measuring.mjs";
 
 const rounds = Number(process.env.KAVRO_DOWNLOAD_ROUNDS || 7);
 const size = Number(process.env.KAVRO_DOWNLOAD_MIB || 100) * 1024 * 1024;
@@ -87,44 +88,6 @@ function startBare(url, mode, env) {
   return child;
 }
 
-function descendants(pid) {
-  const found = [];
-  let tasks = [];
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return found;
-  }
-  for (const task of tasks) {
-    let text = "";
-    try {
-      text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8");
-    } catch {
-      continue;
-    }
-    for (const child of text.split(" ").filter((s) => s !== "")) found.push(Number(child), ...descendants(child));
-  }
-  return found;
-}
-
-// Resident and peak resident memory (VmRSS, VmHWM) of the UI process and of its web process, in KiB.
-function memory(pid) {
-  const status = (each) => {
-    const text = fs.readFileSync(`/proc/${each}/status`, "utf8");
-    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(text)[1]);
-    return { name: /^Name:\s+(.*)$/m.exec(text)[1], rss: field("VmRSS"), peak: field("VmHWM") };
-  };
-  const web = descendants(pid).map((each) => {
-    try {
-      return status(each);
-    } catch {
-      return null;
-    }
-  }).filter((s) => s && s.name.startsWith("WebKitWebProces"));
-  if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
-  return { ui: status(pid), web: web[0] };
-}
-
 async function once(variant) {
   const run = crypto.randomUUID();
   const env = freshHome();
@@ -154,11 +117,6 @@ async function once(variant) {
   }
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const mib = (kib) => (kib / 1024).toFixed(0);
 
 await setPage(pagePath, pageScript, { title: "catalogue download" });

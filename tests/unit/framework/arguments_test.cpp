@@ -79,6 +79,43 @@ TEST(Arguments, FailureTexts) {
     }
 }
 
+// A wrong value is echoed up to 256 characters (code points, escapes not counted), and cut there with "…".
+TEST(Arguments, LongWrongValuesAreCut) {
+    const std::string prefix = "invalid args `k` for command `cmd_x`: invalid type: string ";
+    const std::string a256(256, 'a');
+    const std::string e256 = [] {
+        std::string text;
+        for (int i = 0; i < 256; ++i) text += "\u00e9";
+        return text;
+    }();
+    struct LongCase {
+        std::string value;
+        Decoder decode;
+        std::string expected;
+    };
+    const LongCase cases[] = {
+        {a256, count_of("k"), "\"" + a256 + "\", expected u64"},
+        {a256 + "b", count_of("k"), "\"" + a256 + "…\", expected u64"},
+        {std::string(64 << 20, '7'), count_of("k"), "\"" + std::string(256, '7') + "…\", expected u64"},
+        {e256, number_of("k"), "\"" + e256 + "\", expected f64"},
+        {e256 + "\u00e9", rate_of("k"), "\"" + e256 + "…\", expected f32"},
+        {std::string(255, 'a') + "\U0001F600\U0001F600", number_of("k"),
+         "\"" + std::string(255, 'a') + "\U0001F600…\", expected f64"},
+        {std::string(300, '\n'), number_of("k"),
+         "\"" +
+             [] {
+                 std::string escaped;
+                 for (int i = 0; i < 256; ++i) escaped += "\\n";
+                 return escaped;
+             }() +
+             "…\", expected f64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.substr(0, 20));
+        EXPECT_EQ(c.decode(call_with(json{{"k", c.value}})), prefix + c.expected);
+    }
+}
+
 TEST(Arguments, AbsentAndNullOptionalsAreNone) {
     for (const char* payload : {R"({})", R"({"k":null})", R"(null)", R"(7)", R"({"other":"x"})"}) {
         SCOPED_TRACE(payload);

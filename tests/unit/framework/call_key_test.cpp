@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kavro::framework {
 namespace {
 
@@ -18,6 +20,25 @@ TEST(CallKey, Matching) {
     EXPECT_FALSE(call_key_matches("abc", "abd"));
     EXPECT_FALSE(call_key_matches("abc", "ab"));
     EXPECT_FALSE(call_key_matches("", ""));  // no key configured matches nothing
+}
+
+TEST(CallKey, PrefixOfACallText) {
+    const std::string key(64, 'a');
+    EXPECT_EQ(call_prefix("k1"), R"({"key":"k1","cmd":)");
+    const std::string text = call_prefix(key) + R"("tts_stop","raw":false,"payload":{}})";
+    EXPECT_TRUE(has_call_prefix(key, text));
+    EXPECT_TRUE(has_call_prefix(key, call_prefix(key)));
+    const std::string refused[] = {
+        call_prefix(key).substr(0, 70),
+        " " + text,
+        call_prefix(std::string(63, 'a') + "b"),
+        call_prefix(std::string(63, 'a')),
+        R"({"cmd":"tts_stop","key":")" + key + "\"}",
+        R"({"key": ")" + key + R"(","cmd":)",
+        "",
+    };
+    for (const auto& other : refused) EXPECT_FALSE(has_call_prefix(key, other)) << other;
+    EXPECT_FALSE(has_call_prefix("", call_prefix("")));  // no key configured admits nothing
 }
 
 TEST(CallKey, ScriptsAreCalledWithTheKey) {

@@ -12,10 +12,11 @@ namespace {
 
 using nlohmann::json;
 
-// The reader against nlohmann's own parse of the same text: both fail, or both give the same value. The text
-// lies in a buffer with bytes after its end that would change it if they were read.
-void expect_as_nlohmann(const std::string& text, bool valid) {
-    auto expected = json::parse(text, nullptr, false);
+// The reader against nlohmann's own parse of the same text (or of `as_text`, where the reader is to read the
+// text as another one): both fail, or both give the same value. The text lies in a buffer with bytes after
+// its end that would change it if they were read.
+void expect_as_nlohmann(const std::string& text, bool valid, const std::string& as_text = "") {
+    auto expected = json::parse(as_text.empty() ? text : as_text, nullptr, false);
     ASSERT_EQ(!expected.is_discarded(), valid) << "the case's own expectation";
     std::string padded = text + std::string(256, ']') + "\"";
     auto read = read_json_text(std::string_view(padded.data(), text.size()));
@@ -28,6 +29,7 @@ void expect_as_nlohmann(const std::string& text, bool valid) {
 struct Case {
     std::string text;
     bool valid;
+    std::string as_text = "";  // the text nlohmann is to read as this one, when it is another
 };
 
 std::string nested(int depth) {
@@ -85,10 +87,23 @@ TEST(JsonText, ReadsAsNlohmannReads) {
         {R"("\ud83d\ude00 and \uD834\uDD1E")", true},
         {R"("a\u0000b")", true},
         {R"({"\u006b\u0065y":"v","k\u00e9":1})", true},
-        {R"("\ud800")", false},
-        {R"("\udc00")", false},
-        {R"("\ud800\u0041")", false},
-        {R"("\ude00\ud83d")", false},
+        // a lone surrogate reads as U+FFFD, in simdjson's texts and in those only nlohmann reads
+        {R"("\ud800")", true, R"("\ufffd")"},
+        {R"("\udc00")", true, R"("\ufffd")"},
+        {R"("\ud800\u0041")", true, R"("\ufffdA")"},
+        {R"("\ude00\ud83d")", true, R"("\ufffd\ufffd")"},
+        {R"("a\uD800b")", true, R"("a\ufffdb")"},
+        {R"("\udbff\udbff\udfff\udc00")", true, R"("\ufffd\udbff\udfff\ufffd")"},
+        {R"({"\ud800k":["\udfff",{"junk":"a\ud800b"}],"ok":"\ud83d\ude00"})", true,
+         R"({"\ufffdk":["\ufffd",{"junk":"a\ufffdb"}],"ok":"\ud83d\ude00"})"},
+        {R"("\\ud800")", true},
+        {R"("\\\ud800")", true, R"("\\\ufffd")"},
+        {R"(["\"\ud800", "\\", "\udc00"])", true, R"(["\"\ufffd", "\\", "\ufffd"])"},
+        {"\xEF\xBB\xBF[\"\\ud800\", 18446744073709551616]", true,
+         "\xEF\xBB\xBF[\"\\ufffd\", 18446744073709551616]"},
+        {R"("\ud800\u00g1")", false},
+        {R"("\ud800)", false},
+        {R"({"a":"\ud800",})", false},
         {R"("\x41")", false},
         {R"("\u00g1")", false},
         {"\"a\x01z\"", false},
@@ -118,7 +133,7 @@ TEST(JsonText, ReadsAsNlohmannReads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.size() > 80 ? c.text.substr(0, 80) + "..." : c.text);
-        expect_as_nlohmann(c.text, c.valid);
+        expect_as_nlohmann(c.text, c.valid, c.as_text);
     }
 }
 

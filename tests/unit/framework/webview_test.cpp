@@ -414,6 +414,71 @@ TEST(Webview, PayloadsArriveAsTheirJsonText) {
     for (const json& refusal : refusals) EXPECT_EQ(refusal, refused);
 }
 
+// What a posted text must be before the transport reads it: the page API's prefix with this launch's key at
+// its very start, and no longer than the cap. The page is given the key here, so it can post texts the page
+// API never writes; a frame posts a text far larger than any call without the key.
+TEST(Webview, PostedTextsAreCheckedBeforeTheyAreRead) {
+    AppRun run;
+    json results;
+    int admitted = 0;
+    const char* page = R"(<script>
+        const post = (text) => window.webkit.messageHandlers.kavro.postMessage(text)
+          .then((reply) => JSON.parse(reply), (error) => "failed: " + error);
+        const prefix = '{"key":"' + window.__TEST_KEY + '","cmd":';
+        const rest = '"kavro_app_ready","raw":false,"payload":{}}';
+        function frameMain() {
+          const text = '{"cmd":"kavro_app_ready","pad":"' + "x".repeat(80 * 1024 * 1024) + '"}';
+          window.webkit.messageHandlers.kavro.postMessage(text).then((r) => parent.postMessage(JSON.parse(r), "*"));
+        }
+        const frameDone = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data)));
+        (async () => {
+          const seen = {
+            exact: await post(prefix + rest),
+            key_not_first: await post('{"cmd":"kavro_app_ready","key":"' + window.__TEST_KEY + '","raw":false,"payload":{}}'),
+            space_first: await post(" " + prefix + rest),
+            other_key: await post(prefix.replace(/[0-9a-f]{64}/, "f".repeat(64)) + rest),
+            short_key: await post(prefix.replace(/[0-9a-f]{64}/, window.__TEST_KEY.slice(1)) + rest),
+            past_cap: await post(prefix + '"kavro_app_ready","raw":false,"payload":{"pad":"' +
+                                 "a".repeat(64 * 1024 * 1024) + '"}}'),
+          };
+          const frame = document.createElement("iframe");
+          frame.srcdoc = "<script>(" + frameMain.toString() + ")()<\/script>";
+          document.body.appendChild(frame);
+          seen.frame_huge = await frameDone;
+          await window.__KAVRO_SHELL__.core.invoke("kavro_signin_state", seen);
+        })();
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, platform_page,
+                                    "window.__TEST_KEY = \"" + app.core()->call_key + "\";");
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            if (call.command == "kavro_app_ready") {
+                ++admitted;
+                call.responder.resolve("admitted");
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                results = payload_json(call);
+                call.responder.resolve(nullptr);
+                self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(admitted, 1);
+    EXPECT_EQ(results["exact"], (json{{"ok", true}, {"value", "admitted"}}));
+    const json refused = {{"ok", false}, {"error", "Command kavro_app_ready not allowed by ACL"}};
+    for (const char* name :
+         {"key_not_first", "space_first", "other_key", "short_key", "past_cap", "frame_huge"}) {
+        EXPECT_EQ(results[name], refused) << name;
+    }
+}
+
 // Counts the cookies in the window's store, on the event-loop thread, and hands the count to `then`.
 void count_cookies(const Window& window, std::function<void(int)> then) {
     auto* manager = webkit_web_view_get_website_data_manager(window.core()->webview);
