@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "framework/builtins/builtins.h"
 #include "framework/call_key.h"
 #include "framework/detail/core.h"
 #include "framework/events.h"
@@ -185,6 +186,7 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
                   std::move(*caller),
                   AppHandle(app.shared_from_this()),
                   std::move(responder)};
+    if (builtins::run_builtin(call)) return;
     hand_to_program(app.handler, call);
 }
 

@@ -1,4 +1,5 @@
 // Building a window with its webview, and the window's signals.
+#include "framework/builtins/menus.h"
 #include "framework/detail/core.h"
 #include "framework/error_status.h"
 #include "framework/uri_scheme.h"
@@ -210,6 +211,8 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
         gtk_window_present(window);
         gtk_widget_grab_focus(GTK_WIDGET(webview));
     }
+    // A new window shows the application menu, when a page has set one.
+    builtins::refresh_menu_bars(app);
     return Window(core);
 }
 
