@@ -17,6 +17,7 @@ struct WindowBuilder {
     // An absolute address is loaded as it is; anything else is a path of the application's own origin
     // (own_page_address), so "index.html" is the program's own page.
     std::string url;
+    // Shown cut to its first longest_window_title code points (window_title.h).
     std::string title;
     LogicalSize inner_size{800, 600};
     std::optional<LogicalSize> min_inner_size;

@@ -3,6 +3,7 @@
 #include "framework/detail/core.h"
 #include "framework/error_status.h"
 #include "framework/uri_scheme.h"
+#include "framework/window_title.h"
 
 namespace kavro::framework::detail {
 
@@ -180,7 +181,7 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     connect_page_calls(*core, content);
     g_object_unref(content);  // the webview holds it
 
-    gtk_window_set_title(window, builder.title.c_str());
+    gtk_window_set_title(window, std::string(window_system_title(builder.title)).c_str());
     gtk_window_set_default_size(window, static_cast<int>(builder.inner_size.width),
                                 static_cast<int>(builder.inner_size.height));
     core->min_inner_size = builder.min_inner_size;
