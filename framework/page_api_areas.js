@@ -4,7 +4,13 @@
 (function (invoke) {
   "use strict";
 
-  const freeze = Object.freeze;
+  const objectFreeze = Object.freeze;
+  const keys = Object.keys;
+  // An area and each of its functions, fixed as the page API's own are.
+  const freeze = (area) => {
+    for (const key of keys(area)) objectFreeze(area[key]);
+    return objectFreeze(area);
+  };
   const arrayFrom = Array.from;
   const isBytes = (value) => value instanceof Uint8Array || value instanceof ArrayBuffer;
   const labelled = (area, name) => (label) => invoke(`plugin:${area}|${name}`, label === undefined ? {} : { label });

@@ -2,11 +2,13 @@
 // with the bare window's libraries (GTK 3, WebKitGTK) and with libcurl on top (EXEC_PROBE_CURL), so that the
 // difference is what the HTTP client's libraries add to every start of the program: mapping, relocating and
 // running the constructors of libcurl and what it pulls in.
-//   exec_probe [init] [memory]
-// "init" also sets up the HTTP client as before its first HTTPS request (the program does so then, not at
-// start): libcurl's global set-up, or, in the build without libcurl, GIO's TLS backend, which libsoup (mapped
-// by WebKitGTK already) would load. "memory" prints the process's resident, proportional and private set
-// sizes, and its private dirty pages alone, before it ends.
+//   exec_probe [tls] [client] [memory]
+// "tls" loads GIO's TLS backend (glib-networking's GnuTLS), as a WebKitGTK UI process does once its first
+// HTTPS page commits: the bare window pays for GnuTLS there, while libcurl has mapped it at exec already.
+// "client" sets up the HTTP client as before its first request: libcurl's global set-up; nothing in the
+// build without libcurl, whose client would be libsoup (mapped by WebKitGTK already, its TLS the GIO
+// backend). "memory" prints the process's resident, proportional and private set sizes, and its private
+// dirty pages alone, before it ends.
 #include <gio/gio.h>
 #include <stdio.h>
 #include <string.h>
@@ -33,16 +35,16 @@ static void print_memory(void) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "init") == 0) {
+        if (strcmp(argv[i], "tls") == 0) {
+            if (!g_tls_backend_supports_tls(g_tls_backend_get_default())) return 1;
+        } else if (strcmp(argv[i], "client") == 0) {
 #ifdef EXEC_PROBE_CURL
             if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return 1;
-#else
-            if (!g_tls_backend_supports_tls(g_tls_backend_get_default())) return 1;
 #endif
         } else if (strcmp(argv[i], "memory") == 0) {
             print_memory();
         } else {
-            fprintf(stderr, "usage: %s [init] [memory]\n", argv[0]);
+            fprintf(stderr, "usage: %s [tls] [client] [memory]\n", argv[0]);
             return 2;
         }
     }

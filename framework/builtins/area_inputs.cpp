@@ -1,6 +1,7 @@
 #include "framework/builtins/area_inputs.h"
 
 #include "framework/arguments.h"
+#include "framework/window_title.h"
 #include "platform/text.h"
 
 namespace kavro::framework::builtins {
@@ -8,7 +9,7 @@ namespace kavro::framework::builtins {
 Result<std::string> shown_text(std::string text) {
     if (text.find('\0') != std::string::npos) return std::unexpected(std::string("a text holds a NUL"));
     text = platform::decode_utf8_lossy(text);
-    return std::string(platform::cut_code_points(text, max_shown_code_points));
+    return std::string(window_system_title(text));
 }
 
 Result<std::optional<std::string>> optional_page_id(const PageCall& call, std::string_view what) {

@@ -10,12 +10,10 @@
 
 namespace kavro::framework::builtins {
 
-// Texts handed to the window system are cut to this many code points.
-inline constexpr std::size_t max_shown_code_points = 1024;
 inline constexpr std::size_t max_id_bytes = 1024;
 
-// A text for the window system: none holding a NUL (cutting there would show another text), at most
-// max_shown_code_points.
+// A text for the window system: none holding a NUL (cutting there would show another text), cut as window
+// titles are (window_system_title).
 Result<std::string> shown_text(std::string text);
 
 // The page's own id for a resource under "id": none when absent or null; `what` names the resource.

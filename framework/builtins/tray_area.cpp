@@ -1,6 +1,6 @@
 // plugin:tray|...: tray icons through the desktop's status-notifier protocol, as libayatana-appindicator3
-// speaks it. Its items offer the host a menu (shown on every click), an icon by file name, a title, an icon
-// description (which hosts show as the tooltip) and a status; a scroll over the icon reaches the page.
+// speaks it. Its items offer the host a menu, an icon by file name, a title, an icon description (which hosts
+// show as the tooltip) and a status; clicks (tray_clicks.h) and scrolls over the icon reach the page.
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <glib/gstdio.h>
@@ -10,6 +10,7 @@
 #include "framework/builtins/builtin_table.h"
 #include "framework/builtins/images.h"
 #include "framework/builtins/menus.h"
+#include "framework/builtins/tray_clicks.h"
 #include "platform/text.h"
 
 namespace kavro::framework::builtins {
@@ -28,14 +29,17 @@ struct TrayIcon {
     bool visible = true;
     bool template_icon = false;
     bool menu_on_left_click = true;
+    std::string item_path;  // on the session bus
     std::weak_ptr<detail::WindowCore> owner;
+    std::weak_ptr<detail::AppCore> app;
 };
 
 namespace {
 
 using nlohmann::json;
 
-// What a scroll over an icon raises to the page that made it: {"id", "rid", "event", "delta", "direction"}.
+// What a click or scroll over an icon raises to the page that made it: {"id", "rid", "event": "click",
+// "button", "x", "y"} or {"id", "rid", "event": "scroll", "delta", "direction"}.
 constexpr std::string_view tray_event = "kavro://tray";
 
 std::string rid_text(ResourceId rid) {
@@ -110,19 +114,22 @@ struct ScrollWatch {
     std::weak_ptr<TrayIcon> tray;
 };
 
+void raise(const TrayIcon& tray, json payload) {
+    auto owner = tray.owner.lock();
+    if (!owner) return;
+    payload["id"] = tray.id;
+    payload["rid"] = tray.rid;
+    detail::deliver_event(*owner, tray_event, payload.dump(-1, ' ', true, json::error_handler_t::replace));
+}
+
 void on_scroll(AppIndicator*, gint delta, GdkScrollDirection direction, gpointer data) {
     auto tray = static_cast<ScrollWatch*>(data)->tray.lock();
     if (!tray) return;
-    auto owner = tray->owner.lock();
-    if (!owner) return;
     const char* names[] = {"up", "down", "left", "right", "smooth"};
     const auto index = static_cast<std::size_t>(direction);
-    const json payload{{"id", tray->id},
-                       {"rid", tray->rid},
-                       {"event", "scroll"},
-                       {"delta", delta},
-                       {"direction", index < std::size(names) ? names[index] : "smooth"}};
-    detail::deliver_event(*owner, tray_event, payload.dump(-1, ' ', true, json::error_handler_t::replace));
+    raise(*tray, json{{"event", "scroll"},
+                      {"delta", delta},
+                      {"direction", index < std::size(names) ? names[index] : "smooth"}});
 }
 
 Result<std::shared_ptr<MenuNode>> optional_menu(const PageCall& call) {
@@ -176,6 +183,7 @@ CommandResult make(const PageCall& call) {
     tray->rid = *rid;
     tray->id = id->value_or("tray-" + rid_text(*rid));
     tray->owner = call.window->core();
+    tray->app = call.app.core();
     tray->icon = std::move(*icon);
     tray->menu = std::move(*menu);
     tray->title = std::move(*title);
@@ -192,6 +200,15 @@ CommandResult make(const PageCall& call) {
         tray->indicator, "scroll-event", G_CALLBACK(on_scroll), new ScrollWatch{tray},
         [](gpointer data, GClosure*) { delete static_cast<ScrollWatch*>(data); }, GConnectFlags{});
     app_indicator_set_title(tray->indicator, tray->title.c_str());
+    tray->item_path = tray_item_path(item_name);
+    std::weak_ptr<TrayIcon> weak = tray;
+    watch_tray_clicks(
+        call, tray->item_path,
+        [weak](std::string_view button, int x, int y) {
+            if (auto clicked = weak.lock())
+                raise(*clicked, json{{"event", "click"}, {"button", button}, {"x", x}, {"y", y}});
+        },
+        tray->menu_on_left_click);
     if (auto written = write_icon(*tray); !written) {
         close_resource(call, *rid);
         return std::unexpected(written.error());
@@ -273,13 +290,14 @@ CommandResult set_menu(const PageCall& call) {
     return json(nullptr);
 }
 
-// The hosts of this protocol show the menu on every click: the choice is kept only.
+// Off: a left click answered as the page's, so the host shows no menu for it.
 CommandResult set_show_menu_on_left_click(const PageCall& call) {
     auto tray = tray_resource(call);
     if (!tray) return std::unexpected(tray.error());
     auto on = args::boolean(call, "on");
     if (!on) return std::unexpected(on.error());
     (*tray)->menu_on_left_click = *on;
+    set_menu_on_left_click(call, (*tray)->item_path, *on);
     return json(nullptr);
 }
 
@@ -333,6 +351,7 @@ constexpr BuiltinEntry entries[] = {
 
 // Off the desktop, and its files gone.
 void release_tray(TrayIcon& tray) {
+    if (auto app = tray.app.lock()) unwatch_tray_clicks(app, tray.item_path);
     if (tray.indicator != nullptr) {
         app_indicator_set_status(tray.indicator, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(tray.indicator);

@@ -120,3 +120,10 @@ test("bad input gets the dispatch's argument texts or a clear error", async () =
     return out;`);
   assert.deepEqual(seen, cases.map(([, error]) => ({ ok: false, error })));
 });
+
+test("the areas and their functions are fixed against the page", async () => {
+  assert.deepEqual(await page.value(`const areas = ["app", "window", "webview", "path", "image", "menu", "tray", "resources"];
+    return areas.map((name) => [name, Object.isFrozen(shell[name]),
+      Object.values(shell[name]).every((fn) => typeof fn === "function" && Object.isFrozen(fn))]);`),
+  ["app", "window", "webview", "path", "image", "menu", "tray", "resources"].map((name) => [name, true, true]));
+});

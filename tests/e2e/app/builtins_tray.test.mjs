@@ -94,6 +94,18 @@ test("a tray icon reaches the watcher with its title, tooltip, icon and menu, an
   assert.deepEqual(events, [["menu", { id: "quit", rid: made.quit }],
     ["tray", { id: "main-tray", rid: made.tray.rid, event: "scroll", delta: 3, direction: "down" }]]);
 
+  // Left clicks reach the page; the host shows the menu (the item answers no Activate) until the page takes
+  // left clicks itself. Middle clicks reach the page too.
+  await page.value(`seen.length = 0; return null`);
+  assert.match(await ask(`activate ${sender} ${itemPath} 10 20`), /^error .*Activate/);
+  await page.value(`return shell.tray.setShowMenuOnLeftClick(${made.tray.rid}, false)`);
+  assert.equal(await ask(`activate ${sender} ${itemPath} 11 21`), "reply ()");
+  await ask(`secondary ${sender} ${itemPath} 12 22`);
+  const click = (button, x, y) => ["tray", { id: "main-tray", rid: made.tray.rid, event: "click", button, x, y }];
+  assert.deepEqual(await settleAsync(() => page.value(`return seen`), (s) => s.length >= 3),
+    [click("left", 10, 20), click("left", 11, 21), click("middle", 12, 22)]);
+  await page.value(`return shell.tray.setShowMenuOnLeftClick(${made.tray.rid}, true)`);
+
   // A change to the menu reaches the icon's menu.
   await page.value(`return shell.menu.setText(${made.quit}, "Leave")`);
   assert.match(await settleAsync(() => ask(`layout ${sender} ${menuPath}`), (l) => l.includes("Leave")), /'label': <'Leave'>/);
@@ -101,7 +113,7 @@ test("a tray icon reaches the watcher with its title, tooltip, icon and menu, an
   // Changes reach the watcher's reads.
   await page.value(`const t = ${made.tray.rid};
     await shell.tray.setTitle(t, "Other"); await shell.tray.setTooltip(t, "Tip 2"); await shell.tray.setVisible(t, false);
-    await shell.tray.setIconAsTemplate(t, true); await shell.tray.setShowMenuOnLeftClick(t, false);
+    await shell.tray.setIconAsTemplate(t, true);
     await shell.tray.setTempDirPath(t, "/etc"); await shell.tray.setMenu(t, null);
     await shell.tray.setIcon(t, await shell.image.new([9, 9, 9, 9], 1, 1)); return null;`);
   const changed = await ask(`props ${sender} ${itemPath}`);

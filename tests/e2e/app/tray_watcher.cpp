@@ -5,6 +5,7 @@
 //   layout SENDER PATH             the com.canonical.dbusmenu layout of the menu at PATH
 //   click SENDER PATH ID           a "clicked" event for menu item ID
 //   scroll SENDER PATH DELTA DIR   a scroll over the item (DIR "vertical" or "horizontal")
+//   activate SENDER PATH X Y       a left click at X, Y (Activate); "secondary" for a middle click
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -97,6 +98,12 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer) {
         line >> delta >> direction;
         call(sender, path, "org.kde.StatusNotifierItem", "Scroll",
              g_variant_new("(is)", delta, direction.c_str()));
+    } else if (order == "activate" || order == "secondary") {
+        int x = 0;
+        int y = 0;
+        line >> x >> y;
+        call(sender, path, "org.kde.StatusNotifierItem",
+             order == "activate" ? "Activate" : "SecondaryActivate", g_variant_new("(ii)", x, y));
     } else {
         say("error unknown order");
     }
