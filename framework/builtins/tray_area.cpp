@@ -19,6 +19,7 @@ struct TrayIcon {
     ResourceId rid = 0;
     std::string id;  // the page's own name for it
     AppIndicator* indicator = nullptr;
+    GDBusConnection* session_bus = nullptr;  // held so the indicator's connection is the one made before it
     std::shared_ptr<MenuNode> menu;
     std::shared_ptr<ImageResource> icon;
     std::string icon_folder;  // private, made for this icon's files
@@ -157,6 +158,15 @@ std::shared_ptr<TrayIcon> tray_by_id(const PageCall& call, std::string_view id) 
     return nullptr;
 }
 
+// An indicator asks for the session bus and looks up the host's watcher at once, each answered through a
+// thread of the library's own; should the lookup's answer arrive first, the library builds its watcher proxy
+// on a connection it does not have yet and never tries again, so the icon never shows. With the bus already
+// connected the library's own request has nothing left to wait for; it loses only if its thread is held up
+// longer than the lookup's round trip through the bus.
+GDBusConnection* connected_session_bus() {
+    return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+}
+
 // {id?, icon?, menu?, title?, tooltip?, visible?, template?, menu_on_left_click?}: answers {rid, id}.
 CommandResult make(const PageCall& call) {
     auto id = optional_page_id(call, "tray icon");
@@ -194,6 +204,8 @@ CommandResult make(const PageCall& call) {
     // The item's name on the bus is the program's and the rid's: never one that another icon had.
     const std::string item_name =
         std::string(call.app.context().configuration.identifier) + "-tray-" + rid_text(*rid);
+    // Without a session bus the library falls back on its own; the icon is made either way.
+    tray->session_bus = connected_session_bus();
     tray->indicator =
         app_indicator_new(item_name.c_str(), "image-missing", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     g_signal_connect_data(
@@ -357,6 +369,8 @@ void release_tray(TrayIcon& tray) {
         g_object_unref(tray.indicator);
         tray.indicator = nullptr;
     }
+    if (tray.session_bus != nullptr) g_object_unref(tray.session_bus);
+    tray.session_bus = nullptr;
     remove_icon_file(tray);
     if (!tray.icon_folder.empty()) g_rmdir(tray.icon_folder.c_str());
     tray.icon_folder.clear();
