@@ -148,8 +148,9 @@ struct PostedCall {
     std::vector<ValueRef> bulk;
 };
 
-// More large members than any command takes make a call that this page API never posts.
-constexpr double max_bulk_members = 16;
+// The page API moves only texts of 64 Ki units or more out of a call's text, so a call within the cap has
+// at most this many of them.
+constexpr double max_bulk_members = max_call_text_length / 65536;
 
 // The message, when it is a call of the page API: a text within the size cap that begins with the page API's
 // prefix carrying this launch's key, alone or first of an array of texts. Only then is the text converted and

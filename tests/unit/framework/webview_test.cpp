@@ -364,6 +364,7 @@ TEST(Webview, LongTextsArriveWholeAndBase64MembersDecoded) {
         std::string content;  // the bytes when decoded, else the text of `data`
     };
     std::vector<Arrival> arrivals;
+    json many;
     std::string other_text;
     const char* page = R"(<script>
         const invoke = window.__KAVRO_SHELL__.core.invoke;
@@ -371,6 +372,9 @@ TEST(Webview, LongTextsArriveWholeAndBase64MembersDecoded) {
         const endings = ["", " \t\r\nTWE", "TWE=", "TQ= =", "\f", "TWE=!!", "T", "\ud800", "\u00e9", "!"];
         (async () => {
           for (const ending of endings) await invoke("kavro_korvan_chunk", {data: base + ending, n: 1});
+          const many = {};
+          for (let i = 0; i < 40; i++) many["m" + i] = base + i;
+          await invoke("kavro_korvan_begin", many);
           await invoke("kavro_signin_state", {other: base + "\udc00\u00e9", data: base});
         })();
         </script>)";
@@ -390,6 +394,11 @@ TEST(Webview, LongTextsArriveWholeAndBase64MembersDecoded) {
                 } else {
                     arrivals.push_back({false, payload["data"].get<std::string>()});
                 }
+                call.responder.resolve(nullptr);
+                return true;
+            }
+            if (call.command == "kavro_korvan_begin") {
+                many = payload;
                 call.responder.resolve(nullptr);
                 return true;
             }
@@ -424,6 +433,8 @@ TEST(Webview, LongTextsArriveWholeAndBase64MembersDecoded) {
         EXPECT_TRUE(arrivals[i].content == expected[i].second) << i;
     }
     EXPECT_TRUE(other_text == base + "\xEF\xBF\xBD\xC3\xA9|" + base);
+    ASSERT_EQ(many.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(many["m" + std::to_string(i)] == base + std::to_string(i)) << i;
 }
 
 // Payloads cross the real transport as the page's own JSON text says: each call also carries its arguments
