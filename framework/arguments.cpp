@@ -170,6 +170,108 @@ Result<float> speech_rate(const PageCall& call, std::string_view key) {
     return static_cast<float>(rate);
 }
 
+Result<double> number(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr) return std::unexpected(missing_key(key, call.command));
+    if (!lookup.value->is_number()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "f64")));
+    }
+    return lookup.value->get<double>();
+}
+
+namespace {
+
+// An unsigned 64-bit integer held in `value`, or the reader's description of why it is not one.
+Result<std::uint64_t> read_count(const json& value, std::string_view expected) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        auto number = value.get<std::int64_t>();
+        if (number >= 0) return static_cast<std::uint64_t>(number);
+        return std::unexpected("invalid value: integer `" + std::to_string(number) + "`, expected " +
+                               std::string(expected));
+    }
+    return std::unexpected(invalid_type(value, expected));
+}
+
+}  // namespace
+
+Result<std::uint64_t> count(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr) return std::unexpected(missing_key(key, call.command));
+    auto value = read_count(*lookup.value, "u64");
+    if (!value) return std::unexpected(invalid_args(key, call.command, value.error()));
+    return *value;
+}
+
+Result<std::optional<bool>> optional_boolean(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr || lookup.value->is_null()) return std::optional<bool>{};
+    if (!lookup.value->is_boolean()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "a boolean")));
+    }
+    return std::optional<bool>(lookup.value->get<bool>());
+}
+
+Result<bool> boolean(const PageCall& call, std::string_view key) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr) return std::unexpected(missing_key(key, call.command));
+    if (!lookup.value->is_boolean()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "a boolean")));
+    }
+    return lookup.value->get<bool>();
+}
+
+namespace {
+
+// The array under `key`, each element read by `read`.
+template <class T, class Read>
+Result<std::vector<T>> list(const PageCall& call, std::string_view key, Read read) {
+    auto lookup = look_up(call, key);
+    if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));
+    if (lookup.value == nullptr) return std::unexpected(missing_key(key, call.command));
+    if (!lookup.value->is_array()) {
+        return std::unexpected(invalid_args(key, call.command, invalid_type(*lookup.value, "a sequence")));
+    }
+    std::vector<T> values;
+    values.reserve(lookup.value->size());
+    for (const json& element : *lookup.value) {
+        Result<T> value = read(element);
+        if (!value) return std::unexpected(invalid_args(key, call.command, value.error()));
+        values.push_back(std::move(*value));
+    }
+    return values;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> text_list(const PageCall& call, std::string_view key) {
+    return list<std::string>(call, key, [](const json& element) -> Result<std::string> {
+        if (!element.is_string()) return std::unexpected(invalid_type(element, "a string"));
+        return element.get<std::string>();
+    });
+}
+
+Result<std::vector<std::uint64_t>> count_list(const PageCall& call, std::string_view key) {
+    return list<std::uint64_t>(call, key, [](const json& element) { return read_count(element, "u64"); });
+}
+
+Result<BytesPayload> bytes(const PageCall& call, std::string_view key) {
+    if (const auto* raw = std::get_if<BytesPayload>(&call.payload)) return *raw;
+    auto values = list<std::uint8_t>(call, key, [](const json& element) -> Result<std::uint8_t> {
+        auto value = read_count(element, "u8");
+        if (value && *value > 255) {
+            return std::unexpected("invalid value: integer `" + std::to_string(*value) + "`, expected u8");
+        }
+        if (!value) return std::unexpected(value.error());
+        return static_cast<std::uint8_t>(*value);
+    });
+    return values;
+}
+
 Result<Window> calling_window(const PageCall& call) {
     if (call.window) return *call.window;
     return std::unexpected(std::string("the calling webview is not the webview of a window"));

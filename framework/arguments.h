@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/app_handle.h"
 #include "framework/page_call.h"
@@ -30,6 +31,19 @@ Result<std::optional<double>> optional_number(const PageCall& call, std::string_
 Result<std::optional<std::uint64_t>> optional_count(const PageCall& call, std::string_view key);
 // Any JSON number as a 32-bit float; absent or null is 1.0.
 Result<float> speech_rate(const PageCall& call, std::string_view key);
+// Any JSON number as a 64-bit float; required.
+Result<double> number(const PageCall& call, std::string_view key);
+// A JSON integer from 0 to 2^64-1; required.
+Result<std::uint64_t> count(const PageCall& call, std::string_view key);
+// A JSON boolean; required, or absent or null as none.
+Result<bool> boolean(const PageCall& call, std::string_view key);
+Result<std::optional<bool>> optional_boolean(const PageCall& call, std::string_view key);
+// A JSON array of strings; required.
+Result<std::vector<std::string>> text_list(const PageCall& call, std::string_view key);
+// A JSON array of integers from 0 to 2^64-1; required.
+Result<std::vector<std::uint64_t>> count_list(const PageCall& call, std::string_view key);
+// Bytes: the call's raw byte payload itself, or a JSON array of integers from 0 to 255 under `key`.
+Result<BytesPayload> bytes(const PageCall& call, std::string_view key);
 
 // The window of the calling webview, when that webview is its window's one webview.
 Result<Window> calling_window(const PageCall& call);

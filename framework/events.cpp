@@ -58,9 +58,7 @@ using nlohmann::json;
 Result<std::string> event_name(const json& payload) {
     auto found = payload.is_object() ? payload.find("event") : payload.end();
     if (found == payload.end() || !found->is_string() || !is_valid_event_name(found->get<std::string>())) {
-        return std::unexpected(
-            std::string("invalid event name: only letters, digits, '-', '/', ':' and '_' are allowed, and it "
-                        "is not empty"));
+        return std::unexpected(std::string(invalid_event_name_text));
     }
     return found->get<std::string>();
 }

@@ -20,6 +20,8 @@ inline constexpr std::string_view event_emit_to = "plugin:event|emit_to";
 
 // Letters, digits, '-', '/', ':' and '_', at least one.
 bool is_valid_event_name(std::string_view name);
+inline constexpr std::string_view invalid_event_name_text =
+    "invalid event name: only letters, digits, '-', '/', ':' and '_' are allowed, and it is not empty";
 
 bool is_event_command(std::string_view command);
 

@@ -2,14 +2,15 @@
 //
 // The framework calls this function with the per-launch call key. The key lives only in this closure: every
 // call carries it, and the native side refuses calls without it, so frames that post to the message handler
-// directly (iframes get no page API) are refused.
+// directly (iframes get no page API) are refused. builtinAreas (page_api_areas.js) makes the functions of the
+// built-in command areas around this closure's invoke.
 //
 // The key must stay a secret from every page script, and a page may replace any built-in after this script
 // has run. So everything here uses the built-ins as they were when it ran, taken below, and the key only ever
 // meets primitive texts: the call's text is written here by concatenation, never by handing an object that
 // holds the key to anything a page can reach (the array a call with long texts is posted as is made and
 // filled here and goes only to the message handler's own postMessage).
-(function (callKey) {
+(function (callKey, builtinAreas) {
   "use strict";
 
   const apply = Reflect.apply;
@@ -220,6 +221,7 @@
   const shell = freeze({
     core: freeze({ invoke }),
     event: freeze({ listen, unlisten }),
+    ...builtinAreas(invoke),
   });
   const internals = freeze({ invoke, dispatchEvent });
   // Fixed globals: the native side reaches dispatchEvent through them, so a page cannot put its own in.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/base64_in_context.h"
+#include "framework/builtins/builtins.h"
 #include "framework/call_key.h"
 #include "framework/detail/core.h"
 #include "framework/events.h"
@@ -286,6 +287,7 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
         call.responder.answer(run_event_command(app, window, call.command, call.payload));
         return;
     }
+    if (builtins::run_builtin(call)) return;
     hand_to_program(app.handler, call);
 }
 

@@ -1,7 +1,9 @@
 // Building a window with its webview, and the window's signals.
+#include "framework/builtins/menus.h"
 #include "framework/detail/core.h"
 #include "framework/error_status.h"
 #include "framework/uri_scheme.h"
+#include "framework/window_title.h"
 
 namespace kavro::framework::detail {
 
@@ -110,7 +112,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     auto self = core_of(data).shared_from_this();
     // The engine's own outcomes (a download, another scheme, a cancelled navigation) are no failure to load:
     // the page stays, with neither an error page nor the failure handlers.
-    if (!self->tls_failure_status && !is_load_failure(error)) return TRUE;
+    if (!self->tls_failure_status && engine_outcome(self->webview, failing_uri, error)) return TRUE;
     if (self->failure_handlers.empty()) return FALSE;
     NavigationFailure failure;
     failure.uri = failing_uri != nullptr ? failing_uri : "";
@@ -127,8 +129,11 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
 WebKitUserContentManager* make_content_manager(AppCore& app, const WindowBuilder& builder) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     auto add_script = [content](const std::string& source) {
+        // A popup shares its opener's content manager (the engine gives it no other), so each script first
+        // makes sure that it is not in one.
+        const std::string guarded = not_in_popup_guard() + source;
         WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            webkit_user_script_new(guarded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
@@ -138,12 +143,20 @@ WebKitUserContentManager* make_content_manager(AppCore& app, const WindowBuilder
     return content;
 }
 
+}  // namespace
+
 std::string first_address(const std::string& url) {
     auto parsed = url::parse(url);
     return parsed ? url : own_page_address(url);
 }
 
-}  // namespace
+bool engine_outcome(WebKitWebView* view, const char* failing_uri, const GError* error) {
+    if (is_load_failure(error)) return false;
+    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) {
+        ask_to_open_elsewhere(view, failing_uri);
+    }
+    return true;
+}
 
 void set_shown_address(WindowCore& window, std::string address) {
     auto parsed = url::parse(address);
@@ -179,10 +192,11 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     connect_page_calls(*core, content);
     g_object_unref(content);  // the webview holds it
 
-    gtk_window_set_title(window, builder.title.c_str());
+    gtk_window_set_title(window, std::string(window_system_title(builder.title)).c_str());
     gtk_window_set_default_size(window, static_cast<int>(builder.inner_size.width),
                                 static_cast<int>(builder.inner_size.height));
     core->min_inner_size = builder.min_inner_size;
+    core->reload_address = builder.reload_address;
     if (builder.min_inner_size) {
         GdkGeometry hints{};
         hints.min_width = static_cast<int>(builder.min_inner_size->width);
@@ -199,6 +213,8 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
     g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
     g_signal_connect(webview, "load-failed", G_CALLBACK(on_load_failed), core.get());
+    g_signal_connect(webview, "web-process-terminated", G_CALLBACK(on_web_process_ended), core.get());
+    g_signal_connect(webview, "create", G_CALLBACK(open_popup), nullptr);
     g_signal_connect(webview, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors),
                      core.get());
 
@@ -209,6 +225,8 @@ Result<Window> create_window_on_loop(AppCore& app, WindowBuilder builder) {
         gtk_window_present(window);
         gtk_widget_grab_focus(GTK_WIDGET(webview));
     }
+    // A new window shows the application menu, when a page has set one.
+    builtins::refresh_menu_bars(app);
     return Window(core);
 }
 

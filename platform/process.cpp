@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -133,8 +134,19 @@ std::expected<ProcessOutput, std::string> ChildProcess::wait() {
     return result;
 }
 
+namespace {
+
+// The program name and arguments travel as C strings, which a NUL inside would end without a word.
+bool holds_a_nul(const ProcessSpec& spec) {
+    const auto has_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    return has_nul(spec.program) || std::ranges::any_of(spec.arguments, has_nul);
+}
+
+}  // namespace
+
 std::expected<ChildProcess, std::string> start_process(const ProcessSpec& spec) {
     (void)spec.no_console;
+    if (holds_a_nul(spec)) return std::unexpected(os_error_text(EINVAL));
     SpawnActions actions;
     if (!actions.ok()) return std::unexpected(os_error_text(ENOMEM));
 

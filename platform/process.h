@@ -63,7 +63,8 @@ class ChildProcess {
 };
 
 // Starts the program. A program that cannot be started (missing, not executable) fails here with the
-// operating system's text, e.g. "No such file or directory (os error 2)".
+// operating system's text, e.g. "No such file or directory (os error 2)"; a program name or an argument
+// holding a NUL, which would reach the program cut short, with "Invalid argument (os error 22)".
 std::expected<ChildProcess, std::string> start_process(const ProcessSpec& spec);
 
 // Starts the program and waits for it to end.

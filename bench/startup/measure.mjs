@@ -25,10 +25,12 @@ fetch("/__report", { method: "POST", headers: { "content-type": "application/jso
 </script></head><body>start-up</body></html>`;
 
 // Proportional (PSS) and private (USS: private clean + private dirty) set sizes of the process and all its
-// descendants (UI, web, network processes and the sandbox's helpers), in KiB. USS leaves out the libraries
-// every process maps, so it does not move with what else runs on the machine.
+// descendants (UI, web, network processes and the sandbox's helpers), and their private dirty pages alone, in
+// KiB. A library page counts as private clean only while no process outside the tree maps it, so USS too
+// moves with what else runs on the machine (another WebKit program takes some 40 MiB off it); the private
+// dirty pages (heaps, stacks, relocated library data) are the tree's own whatever runs beside it.
 function treeMemory(pid) {
-  const total = { pss: 0, uss: 0 };
+  const total = { pss: 0, uss: 0, dirty: 0 };
   const names = [];
   const field = (rollup, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)[1]);
   for (const each of [pid, ...descendants(pid)]) {
@@ -36,6 +38,7 @@ function treeMemory(pid) {
       const rollup = fs.readFileSync(`/proc/${each}/smaps_rollup`, "utf8");
       total.pss += field(rollup, "Pss");
       total.uss += field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
+      total.dirty += field(rollup, "Private_Dirty");
       names.push(fs.readFileSync(`/proc/${each}/comm`, "utf8").trim());
     } catch {
       // gone meanwhile
@@ -65,9 +68,9 @@ async function once(variant) {
   await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on("exit", resolve)));
   await sleep(300);  // let the engine's processes go before the next start
   fs.rmSync(home, { recursive: true, force: true });
-  return { startMs: report.at - start, pssKiB: memory.pss, ussKiB: memory.uss, processes: memory.names };
+  return { startMs: report.at - start, pssKiB: memory.pss, ussKiB: memory.uss, dirtyKiB: memory.dirty,
+    processes: memory.names };
 }
-
 
 const mib = (kib) => (kib / 1024).toFixed(1);
 
@@ -79,13 +82,15 @@ for (let i = -1; i < runs; i++) {
     const label = i < 0 ? "warm-up, not counted" : `#${i + 1}`;
     if (i >= 0) results[variant.name].push(result);
     console.log(`${variant.name} ${label}: ${result.startMs.toFixed(1)} ms to the first script, ` +
-      `PSS ${mib(result.pssKiB)} MiB, USS ${mib(result.ussKiB)} MiB (${result.processes.join(", ")})`);
+      `PSS ${mib(result.pssKiB)} MiB, USS ${mib(result.ussKiB)} MiB, private dirty ${mib(result.dirtyKiB)} MiB ` +
+      `(${result.processes.join(", ")})`);
   }
 }
 const measures = [
   { key: "startMs", title: "exec -> first page script", unit: "ms", show: (v) => v.toFixed(1) },
   { key: "pssKiB", title: `PSS ${settleMs / 1000} s after`, unit: "MiB", show: mib },
   { key: "ussKiB", title: `USS ${settleMs / 1000} s after`, unit: "MiB", show: mib },
+  { key: "dirtyKiB", title: `private dirty ${settleMs / 1000} s after`, unit: "MiB", show: mib },
 ];
 const program = results.program;
 const bare = results["bare window"];

@@ -19,6 +19,7 @@
 
 #include "framework/application.h"
 #include "framework/detail/loop_dispatcher.h"
+#include "framework/process_ends.h"
 #include "framework/runtime.h"
 #include "framework/window.h"
 #include "manifest/application_context.h"
@@ -48,6 +49,8 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
     // manager reports by then, which may have changed meanwhile (a window just restored reports its old one).
     int centre_checks_left = 0;
     std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;  // event name -> page listener ids
+    std::string reload_address;  // loaded when the web process ends; empty: the address shown then
+    ProcessEnds process_ends;
     int clears_in_flight = 0;
     std::vector<std::function<void(WebKitWebView*)>> loads_after_clear;
 
@@ -114,10 +117,29 @@ void emit_text_on_loop(AppCore& app, std::optional<std::string_view> target, std
                        std::string_view payload_text);
 void emit_on_loop(AppCore& app, std::optional<std::string_view> target, std::string_view event,
                   const nlohmann::json& payload);
+// An absolute address as it is, anything else as a path of the application's own origin.
+std::string first_address(const std::string& url);
 // The one web context of every webview, made on first use. Event-loop thread.
 WebKitWebContext* ensure_web_context(AppCore& app);
 // Makes the icon every window's own unless it has another. Event-loop thread, after GTK is set up.
 void use_default_window_icon(const manifest::Icon& icon);
+// The web context's "download-started" handler: asks the user where the download goes.
+void ask_where_to_save(WebKitWebContext* context, WebKitDownload* download, gpointer data);
+// The outcomes of a top-frame load that are the engine's own choices rather than failures to load (a
+// download, another scheme, a cancelled navigation): true when error is one; an address of another scheme is
+// then offered to the desktop (ask_to_open_elsewhere). Event-loop thread.
+bool engine_outcome(WebKitWebView* view, const char* failing_uri, const GError* error);
+// Asks the user whether the address goes to the desktop's handler of its scheme, and hands it there on yes.
+// Addresses that may not leave the webview are dropped unasked. Event-loop thread.
+void ask_to_open_elsewhere(WebKitWebView* view, const char* address);
+// The webview's "web-process-terminated" handler of a labelled window (data: its WindowCore).
+void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
+// The webview's "create" handler: a page's new window opens as a plain popup (popups.cpp).
+GtkWidget* open_popup(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data);
+// A first line for each script of a labelled window that ends the script in a popup's documents, which the
+// engine gives the opener's scripts: a popup's user agent, which no page can change before it runs, ends
+// with a mark of its own.
+std::string not_in_popup_guard();
 // Serves the application's own origin (the built-in page table) in the context.
 void register_own_scheme(AppCore& app, WebKitWebContext* context);
 

@@ -334,16 +334,26 @@ std::expected<std::optional<std::string>, std::string> vault_read_text(SigninSto
     // A locked item is not unlocked here (that would ask the user): it reads as none.
     if (items->unlocked.empty()) return std::optional<std::string>();
     const std::string& path = items->unlocked.front();
-    const auto result =
-        exchange.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
-            secret_service_get_secret_for_dbus_path(service->get(), path.c_str(), cancellable, done, slot);
-        });
+    // Through an item proxy of its own: libsecret's secret call by path keeps each reply it decodes, so every
+    // read would cost memory for good.
+    const auto made = exchange.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+        secret_item_new_for_dbus_path(service->get(), path.c_str(), SECRET_ITEM_NONE, cancellable, done,
+                                      slot);
+    });
     GError* error = nullptr;
-    const std::unique_ptr<SecretValue, SecretValueFree> value(
-        secret_service_get_secret_for_dbus_path_finish(service->get(), result.get(), &error));
-    if (error != nullptr || exchange.cut()) {
+    const std::unique_ptr<SecretItem, GObjectFree> item(
+        secret_item_new_for_dbus_path_finish(made.get(), &error));
+    if (!item || exchange.cut()) {
         return std::unexpected(exchange.error_text(error, "the secret could not be read"));
     }
+    const auto loaded =
+        exchange.await([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer slot) {
+            secret_item_load_secret(item.get(), cancellable, done, slot);
+        });
+    if (!secret_item_load_secret_finish(item.get(), loaded.get(), &error) || exchange.cut()) {
+        return std::unexpected(exchange.error_text(error, "the secret could not be read"));
+    }
+    const std::unique_ptr<SecretValue, SecretValueFree> value(secret_item_get_secret(item.get()));
     if (!value) return std::optional<std::string>();
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);

@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "platform/files.h"
 
 namespace kavro::korvan {
 
@@ -15,6 +18,14 @@ struct Download {
     std::filesystem::path path;  // the file being written
     std::uint64_t total = 0;     // the size the page announced; 0 when it gave none
     std::uint64_t received = 0;  // bytes appended so far
+    // The file the begin created, held so that no later file can take on its identity: the path is used,
+    // and deleted, only while it still leads to this file.
+    std::shared_ptr<const platform::FileHold> file;
+
+    // Whether identity is that of the download's own file.
+    bool is_own_file(const platform::FileIdentity& identity) const {
+        return file && file->identity == identity;
+    }
 };
 
 // A mutex over the download in progress, plus a mark that an operation failed abnormally while holding the

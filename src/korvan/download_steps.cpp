@@ -1,8 +1,10 @@
 #include "src/korvan/download_steps.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -19,20 +21,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folder's lock is held for a few system calls at a time; longer means a holder that never lets go, and
+// the caller may be the event loop.
+constexpr std::chrono::milliseconds folder_lock_patience{250};
+
 std::unexpected<std::string> os_failure(const platform::OsError& error) {
     return std::unexpected(error.text());
 }
 
+struct DownloadFolder {
+    fs::path path;
+    platform::UniqueFd fd;
+};
+
 // The slot's folder under the temporary folder, created when missing. The temporary folder is shared with
 // other users, so the folder must be a real one of our own, mode 0700.
-framework::Result<fs::path> download_folder(std::string_view folder_name) {
+framework::Result<DownloadFolder> download_folder(std::string_view folder_name) {
     const fs::path temp = platform::temp_dir();
     std::error_code failed;
     fs::create_directories(temp, failed);
     if (failed) return std::unexpected(platform::os_error_text(failed.value()));
     fs::path folder = temp / folder_name;
-    if (auto made = platform::ensure_private_dir(temp, folder); !made) return os_failure(made.error());
-    return folder;
+    auto opened = platform::open_private_dir(temp, folder);
+    if (!opened) return os_failure(opened.error());
+    return DownloadFolder{std::move(folder), std::move(*opened)};
 }
 
 }  // namespace
@@ -48,14 +60,18 @@ framework::Result<std::string> begin_download(DownloadSlot& slot, std::string_vi
     if (!name) return std::unexpected(std::move(name.error()));
     auto folder = download_folder(folder_name);
     if (!folder) return std::unexpected(std::move(folder.error()));
-    fs::path file = *folder / *name;
-    // A link planted in the folder must not send the bytes elsewhere.
-    auto created = platform::open_no_follow(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    fs::path file = folder->path / *name;
+    // A file of its own, never an earlier one that an install may still be reading: no other begin or delete,
+    // of this copy of the program or another, comes between the unlink and the create.
+    if (auto locked = platform::hold_exclusive_lock(folder->fd.get(), folder_lock_patience); !locked)
+        return os_failure(locked.error());
+    auto created = platform::replace_with_new_file(folder->fd.get(), *name);
     if (!created) return os_failure(created.error());
-    created->reset();  // no handle stays open between commands
+    folder->fd.reset();  // the lock ends with it; only the hold, which cannot read or write, stays
+    auto held = std::make_shared<const platform::FileHold>(std::move(*created));
 
     return with_slot(slot, [&](std::optional<Download>& download) -> framework::Result<std::string> {
-        download = Download{file, total.value_or(0), 0};
+        download = Download{file, total.value_or(0), 0, std::move(held)};
         return path_text(file);
     });
 }
@@ -70,9 +86,11 @@ framework::Result<ChunkProgress> append_bytes(DownloadSlot& slot, std::span<cons
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return with_slot(slot, [&](std::optional<Download>& download) -> framework::Result<ChunkProgress> {
         if (!download) return std::unexpected(std::string(no_download_text));
-        auto file = platform::open_no_follow(download->path, O_WRONLY | O_APPEND);
+        auto file = platform::open_own_file(download->path, O_WRONLY | O_APPEND);
         if (!file) return os_failure(file.error());
-        if (auto written = platform::write_all(file->get(), text); !written)
+        // Another file under the name is not this download's: its own is gone.
+        if (!download->is_own_file(file->status.identity)) return os_failure(platform::OsError{ENOENT});
+        if (auto written = platform::write_all(file->fd.get(), text); !written)
             return os_failure(written.error());
         download->received += bytes.size();
         return ChunkProgress{download->received, download->total};
@@ -96,18 +114,27 @@ framework::Result<Download> copy_download(DownloadSlot& slot) {
 framework::Status cancel_download(DownloadSlot& slot) {
     // The file goes while the lock is held, so no chunk can be writing to it.
     return with_slot(slot, [](std::optional<Download>& download) -> framework::Status {
-        if (auto taken = std::exchange(download, std::nullopt)) {
-            std::error_code ignored;
-            fs::remove(taken->path, ignored);
-        }
+        if (auto taken = std::exchange(download, std::nullopt)) delete_download_file(*taken);
         return {};
     });
 }
 
-std::optional<std::uintmax_t> nonempty_file_size(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return std::nullopt;
-    return static_cast<std::uintmax_t>(info.st_size);
+void delete_download_file(const Download& download) {
+    auto folder = platform::open_folder(download.path.parent_path());
+    if (!folder) return;
+    // Under the folder's lock, so that no begin puts a new file under the name between the test and the
+    // unlink.
+    if (!platform::hold_exclusive_lock(folder->get(), folder_lock_patience)) return;
+    if (download.file) {
+        (void)platform::remove_if_same_file(folder->get(), download.path.filename().string(),
+                                            download.file->identity);
+    }
+}
+
+std::optional<std::uint64_t> download_file_size(const Download& download) {
+    auto status = platform::own_file_status(download.path);
+    if (!status || !download.is_own_file(status->identity) || status->size == 0) return std::nullopt;
+    return status->size;
 }
 
 }  // namespace kavro::korvan

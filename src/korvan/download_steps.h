@@ -20,8 +20,8 @@ inline constexpr std::string_view update_folder_name = "kavro-update";
 // A path as text for the page; parts that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
-// Creates (or empties) the file of the cleaned name in the slot's folder under the temporary folder and makes
-// it the slot's download, forgetting an earlier one (its file stays). Answers the file's path.
+// Gives the cleaned name in the slot's folder under the temporary folder a new empty file and makes it the
+// slot's download, forgetting an earlier one (its file stays, unless it had the same name). Answers the path.
 framework::Result<std::string> begin_download(DownloadSlot& slot, std::string_view folder_name,
                                               std::string_view requested_name,
                                               std::optional<std::uint64_t> total);
@@ -46,7 +46,10 @@ framework::Result<Download> copy_download(DownloadSlot& slot);
 // Takes the download out of the slot and deletes its file; nothing to take is no failure.
 framework::Status cancel_download(DownloadSlot& slot);
 
-// The size of the file at path when it can be read and is not 0.
-std::optional<std::uintmax_t> nonempty_file_size(const std::filesystem::path& path);
+// Deletes the download's file while its path still leads to it; a failure is ignored.
+void delete_download_file(const Download& download);
+
+// The size of the download's file when its path still leads to it, a regular file of ours, and it is not 0.
+std::optional<std::uint64_t> download_file_size(const Download& download);
 
 }  // namespace kavro::korvan

@@ -1,7 +1,5 @@
 #include "src/korvan/install.h"
 
-#include <system_error>
-
 #include "framework/arguments.h"
 #include "platform/text.h"
 #include "src/korvan/blocking_answer.h"
@@ -21,11 +19,6 @@ std::uint32_t exit_code_of(const platform::ExitStatus& status) {
     return 128u + static_cast<std::uint32_t>(status.signal);
 }
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
 }  // namespace
 
 std::int32_t install_exit_value(std::uint32_t code) {
@@ -43,11 +36,13 @@ std::vector<std::string> install_arguments(const fs::path& path) {
     return arguments;
 }
 
-framework::CommandResult korvan_install_task(const fs::path& path) {
-    platform::ProcessSpec spec{.program = "cmd", .arguments = install_arguments(path), .no_console = true};
+framework::CommandResult korvan_install_task(const Download& download) {
+    platform::ProcessSpec spec{
+        .program = "cmd", .arguments = install_arguments(download.path), .no_console = true};
     auto finished = platform::run_process(spec);
     if (!finished) return std::unexpected(finished.error());
-    remove_quietly(path);
+    // A later download may have the same name by now: only this one's file goes.
+    delete_download_file(download);
     return nlohmann::json{{"exit", install_exit_value(exit_code_of(finished->status))}};
 }
 
@@ -61,13 +56,13 @@ framework::Task<framework::CommandResult> kavro_korvan_install(const framework::
     // Taken out first, so that two installs never run the same file.
     auto download = take_download(**slot);
     if (!download) co_return std::unexpected(download.error());
-    const auto size = nonempty_file_size(download->path);
+    const auto size = download_file_size(*download);
     if (!size || *size != download->received ||
         (download->total != 0 && download->total != download->received)) {
-        remove_quietly(download->path);
+        delete_download_file(*download);
         co_return std::unexpected(std::string(incomplete_download_text));
     }
-    const auto run_installer = [path = download->path] { return korvan_install_task(path); };
+    const auto run_installer = [taken = *download] { return korvan_install_task(taken); };
     co_return co_await answer_from_blocking(call.app.runtime(), run_installer);
 }
 

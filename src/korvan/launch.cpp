@@ -51,13 +51,14 @@ std::vector<fs::path> find_executables(FolderListing& listing) {
     return programs;
 }
 
-namespace {
-
-bool names_the_maker(std::string_view path) {
-    const std::string lowered = platform::unicode_lowercase(path);
+bool passes_maker_test(const fs::path& path) {
+    if (std::ranges::any_of(path, [](const fs::path& part) { return part == ".."; })) return false;
+    const std::string lowered = platform::unicode_lowercase(path.native());
     return lowered.find(maker_name_latin) != std::string::npos ||
            lowered.find(maker_name_persian) != std::string::npos;
 }
+
+namespace {
 
 std::string_view without_outer_quotes(std::string_view text) {
     const std::size_t first = text.find_first_not_of('"');
@@ -71,7 +72,7 @@ framework::CommandResult kavro_korvan_launch(const framework::PageCall& call) {
     auto requested = framework::args::text(call, "path");
     if (!requested) return std::unexpected(requested.error());
     const fs::path path(without_outer_quotes(*requested));
-    if (!names_the_maker(path.native())) return std::unexpected(std::string("not a Kavro program"));
+    if (!passes_maker_test(path)) return std::unexpected(std::string("not a Kavro program"));
 
     // The system would read a path only up to a NUL byte, so such a path names no file at all: otherwise the
     // maker test could pass on text that the system never sees.

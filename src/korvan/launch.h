@@ -44,6 +44,11 @@ bool is_program_name(std::string_view name);
 // The full paths of the listing's program entries, in the listing's order.
 std::vector<std::filesystem::path> find_executables(FolderListing& listing);
 
+// The maker test on a path's text, done before the file system is asked anything: the text names the maker
+// (its Latin name in any case, or its Persian name) and has no ".." component, which would climb out of the
+// folder the name was found in (paths of installed programs never hold one).
+bool passes_maker_test(const std::filesystem::path& path);
+
 framework::CommandResult kavro_korvan_launch(const framework::PageCall& call);
 
 }  // namespace kavro::korvan

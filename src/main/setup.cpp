@@ -40,6 +40,8 @@ std::expected<void, SetupFailure> start_setup(framework::AppHandle app, const Se
     main_window.title = input.title;
     main_window.inner_size = {1280, 800};
     main_window.min_inner_size = framework::LogicalSize{480, 360};
+    // A page whose web process ended starts again from the Start address, never from a used session address.
+    main_window.reload_address = main_window_first_page(input.start_address).value_or(main_window.url);
     main_window.initialization_script =
         main_window_script(input.start_address, language, bridge::page_bridge_script());
     auto created = app.create_window(std::move(main_window));
@@ -48,7 +50,9 @@ std::expected<void, SetupFailure> start_setup(framework::AppHandle app, const Se
     if (input.start_address.starts_with("http")) {
         offline::register_offline_page(*created, application_title(), input.start_address);
     }
-    signin::watch_signed_out_elsewhere(*created, input.start_address);
+    if (!signin::watch_signed_out_elsewhere(*created, input.start_address)) {
+        return std::unexpected(SetupFailure{"failed to spawn thread", true});
+    }
     return {};
 }
 

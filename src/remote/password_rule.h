@@ -5,7 +5,7 @@
 
 namespace kavro::remote {
 
-// At least 8 code points, at most 128 bytes of UTF-8, and no '"' or '\'' anywhere.
+// At least 8 code points, at most 128 bytes of UTF-8, and no '"', '\'' or NUL anywhere.
 bool follows_password_rule(std::string_view password);
 
 }  // namespace kavro::remote

@@ -1,6 +1,7 @@
 #include "src/signin/watcher.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -42,11 +43,16 @@ void signin_watch_loop(framework::Window window, const std::string& start_addres
     } while (signed_out_elsewhere_check(window, start_address));
 }
 
-void watch_signed_out_elsewhere(const framework::Window& main_window, const std::string& start_address) {
-    if (!shared_signin_enabled()) return;
+bool watch_signed_out_elsewhere(const framework::Window& main_window, const std::string& start_address) {
+    if (!shared_signin_enabled()) return true;
     check_on_focus(main_window, start_address);
-    // Nobody joins the watcher: the program's exit does not wait for it, and a gone window ends it.
-    std::thread(signin_watch_loop, main_window, start_address).detach();
+    try {
+        // Nobody joins the watcher: the program's exit does not wait for it, and a gone window ends it.
+        std::thread(signin_watch_loop, main_window, start_address).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kavro::signin

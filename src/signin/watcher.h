@@ -8,8 +8,10 @@
 namespace kavro::signin {
 
 // While shared sign-in is on: the focus handler on the main window and the watcher thread, each with its own
-// handle of the window and copy of the Start address. Does nothing when shared sign-in is off.
-void watch_signed_out_elsewhere(const framework::Window& main_window, const std::string& start_address);
+// handle of the window and copy of the Start address. Does nothing when shared sign-in is off. False when the
+// watcher thread could not be started.
+[[nodiscard]] bool watch_signed_out_elsewhere(const framework::Window& main_window,
+                                              const std::string& start_address);
 
 // One check: a marker newer than the last one seen clears the window's browsing data and loads the Start
 // address. True while the window is there and the watcher should go on: false when the window has gone, or

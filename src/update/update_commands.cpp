@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -25,12 +26,14 @@ namespace {
 
 constexpr auto exit_delay = std::chrono::milliseconds(900);
 
-// This platform runs no file without an execute bit; the owner's is added before the start.
-framework::Status make_executable(const fs::path& path) {
-    auto file = platform::open_no_follow(path, O_RDONLY);
+// This platform runs no file without an execute bit; the owner's is added before the start, to the
+// download's own file only.
+framework::Status make_executable(const korvan::Download& download) {
+    auto file = platform::open_own_file(download.path, O_RDONLY);
     if (!file) return std::unexpected(file.error().text());
+    if (!download.is_own_file(file->status.identity)) return std::unexpected(platform::os_error_text(ENOENT));
     struct stat info {};
-    if (::fstat(file->get(), &info) != 0 || ::fchmod(file->get(), info.st_mode | S_IXUSR) != 0) {
+    if (::fstat(file->fd.get(), &info) != 0 || ::fchmod(file->fd.get(), info.st_mode | S_IXUSR) != 0) {
         return std::unexpected(platform::last_os_error().text());
     }
     return {};
@@ -82,7 +85,7 @@ framework::CommandResult kavro_update_install(const framework::PageCall& call) {
     // The download stays in the slot: a failed install can be tried again.
     auto download = korvan::copy_download(**slot);
     if (!download) return std::unexpected(download.error());
-    const auto size = korvan::nonempty_file_size(download->path);
+    const auto size = korvan::download_file_size(*download);
     if (!size || *size != download->received) return std::unexpected(std::string("incomplete download"));
     if (download->total != 0 && download->total != download->received) {
         return std::unexpected(std::string("size mismatch"));
@@ -91,7 +94,7 @@ framework::CommandResult kavro_update_install(const framework::PageCall& call) {
     // No signature check: the update protocol carries none, and only the gated page can hand a file over.
     const InstallerLaunch launch = update_installer_launch(download->path);
     if (launch.runs_itself) {
-        if (auto executable = make_executable(download->path); !executable) {
+        if (auto executable = make_executable(*download); !executable) {
             return std::unexpected("Failed to start installer: " + executable.error());
         }
     }

@@ -2,6 +2,7 @@
 // becomes a download) or to another scheme keeps the page that followed it, with neither the offline page
 // nor an error page; a refused connection and a name that cannot be resolved still show the offline page.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
 import { reports, setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
@@ -61,9 +62,18 @@ async function follow(to, whileWaiting = async () => {}) {
 }
 
 test("an attachment and links of other schemes keep the page, without the offline page", async () => {
+  // The attachment's save dialog is closed; the other schemes' questions are answered no.
+  const closeDialog = async () => {
+    const [dialog] = await settle(() => windowsOf(program.pid).filter((id) => id !== mainWindow),
+      (ids) => ids.length === 1, 200);
+    assert.ok(dialog, "a dialog opened");
+    execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
+    execFileSync("xdotool", ["key", "--clearmodifiers", "Escape"]);
+    await settle(() => windowsOf(program.pid).filter((id) => id !== mainWindow), (ids) => ids.length === 0, 200);
+  };
   for (const to of ["/dtest/attachment.csv", "mailto:help@kavro.ir", "tel:+982100000000",
     "kavro-test-app://open?x=1"]) {
-    const stayed = await follow(to);
+    const stayed = await follow(to, closeDialog);
     assert.equal(stayed.href, `https://app.kavro.ir/dtest/link?to=${encodeURIComponent(to)}`, to);
   }
   assert.ok(!reports().some((r) => r.kind === "driven" && r.href !== start));

@@ -2,13 +2,16 @@
 // silent installs through the cmd and msiexec stand-ins, the installed list from the PowerShell stand-in,
 // and launching programs through the explorer.exe stand-in.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { installerRuns, startDriver, testInstaller } from "./korvan_driver.mjs";
+import {
+  beginOverPlantedEntries, holdingInstaller, installerRuns, startDriver, testInstaller,
+} from "./korvan_driver.mjs";
 import { readArgumentLog, stopProgram } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(process.env.KAVRO_SANDBOX_DIR, "korvan-"));
@@ -146,6 +149,68 @@ test("install refuses incomplete downloads, deletes them and empties the slot", 
   assert.deepEqual(await page.call("kavro_korvan_install", {}), ok({ exit: 0 }));
 });
 
+// Polls until the condition holds; generous, and done as soon as it holds.
+async function until(condition, what) {
+  for (let i = 0; i < 600; i++) {
+    if (condition()) return;
+    await sleep(50);
+  }
+  assert.fail(`timed out waiting until ${what}`);
+}
+
+test("a begin of the same name while an install runs gives each download a file of its own", async () => {
+  const started = path.join(work, "race-started");
+  const release = path.join(work, "race-release");
+  const seen = path.join(work, "race-seen");
+  const first = holdingInstaller({ started, release, seen });
+  const sentFirst = await page.sendFile(first, { filename: "setup.exe" });
+  const file = sentFirst.begin.value;
+  assert.deepEqual(sentFirst.chunks, [ok(first.length)]);
+  await page.run(`globalThis.raceInstall = call("kavro_korvan_install", {}); return null;`);
+  await until(() => fs.existsSync(started), "installer #1 runs");
+
+  // Another program of the same name, begun and partly sent while #1 runs (its download is out of the slot).
+  const second = crypto.randomBytes(3000);
+  const sentSecond = await page.sendFile(second.subarray(0, 2000), { filename: "setup.exe", total: 3000 });
+  assert.deepEqual(sentSecond.begin, ok(file));
+  assert.deepEqual(sentSecond.chunks, [ok(2000)]);
+  fs.writeFileSync(release, "");
+  assert.deepEqual(await page.run("return await globalThis.raceInstall;"), ok({ exit: 0 }));
+  assert.ok(fs.readFileSync(seen).equals(first), "installer #1 read its own bytes");
+  assert.ok(fs.readFileSync(file).equals(second.subarray(0, 2000)), "#2's file survives #1's end");
+  assert.deepEqual(await page.call("kavro_korvan_chunk", { data: second.subarray(2000).toString("base64") }),
+    ok(3000));
+  assert.ok(fs.readFileSync(file).equals(second));
+  assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
+  assert.ok(!fs.existsSync(file));
+});
+
+test("a lax folder is made private; planted FIFOs, links and files are replaced, never used", async () => {
+  await beginOverPlantedEntries(page, { folder, prefix: "kavro_korvan", precious: path.join(work, "precious") });
+  assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
+});
+
+test("a process that holds the folder's lock for good gets a begin refused, not the program stalled", async () => {
+  const locked = path.join(work, "locked");
+  // flock and its command share the lock: both go with their process group.
+  const holder = spawn("flock", [folder, "sh", "-c", `: > "${locked}"; exec sleep 600`],
+    { stdio: "ignore", detached: true });
+  const ended = new Promise((resolve) => holder.once("exit", resolve));
+  try {
+    await until(() => fs.existsSync(locked), "the lock is held");
+    assert.deepEqual(await page.call("kavro_korvan_begin", { filename: "Held.exe" }),
+      failed("Resource temporarily unavailable (os error 11)"));
+    assert.ok(!fs.existsSync(path.join(folder, "Held.exe")));
+    assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null), "the program answers on");
+  } finally {
+    process.kill(-holder.pid, "SIGKILL");
+  }
+  await ended;
+  const sent = await page.sendFile(Buffer.from("Man"), { filename: "Held.exe" });
+  assert.deepEqual(sent.begin, ok(path.join(folder, "Held.exe")));
+  assert.deepEqual(await page.call("kavro_korvan_cancel", {}), ok(null));
+});
+
 test("two installs at once never run the same file: the second finds the slot empty", async () => {
   const before = readArgumentLog(logs.cmd).length;
   await page.sendFile(installer(7), { filename: "Twice.exe" });
@@ -219,6 +284,10 @@ test("launch starts a program file, or a folder's first program, through explore
     [`/usr/bin/env\u0000${programs}`, failed("not installed")],
     // The sandbox's own folder has the maker's name in it; these paths do not. The maker test comes first.
     ["/usr/bin/env", failed("not a Kavro program")],
+    // A ".." climbs out of the folder that holds the name: refused before the file system is asked.
+    [`${folder}/../../../../../../../../usr/bin/env`, failed("not a Kavro program")],
+    [`${programs}/../Kavro Time`, failed("not a Kavro program")],
+    [`${path.join(work, "Programs", "Kavro Missing")}/../../../..`, failed("not a Kavro program")],
     ["/opt/Other/app.exe", failed("not a Kavro program")],
     ["", failed("not a Kavro program")],
     ['""', failed("not a Kavro program")],

@@ -1,7 +1,10 @@
 // A test page that runs the steps a test hands it, through the real page API, and reports each outcome:
 // the catalogue and update tests drive the program's commands with it, as the page bridge would.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
+import path from "node:path";
 
 import { setPage, setReply, startProgram, waitForReport } from "./harness.mjs";
 
@@ -111,4 +114,48 @@ export function testInstaller(log, code = 0) {
 // The runs a test installer recorded in `log`.
 export function installerRuns(log) {
   return fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").slice(0, -1) : [];
+}
+
+// An installer that opens its own file as it starts, as a started program has it, creates `started`, waits
+// until `release` exists, then copies what its open file holds to `seen`.
+export function holdingInstaller({ started, release, seen }) {
+  return Buffer.from(`#!/bin/sh\nexec 3< "$0"\n: > "${started}"\n` +
+    `while [ ! -e "${release}" ]; do sleep 0.05; done\ncat <&3 > "${seen}"\nexit 0\n` +
+    `# ${crypto.randomBytes(600).toString("hex")}\n`);
+}
+
+// Plants entries of other kinds in the slot's folder (made 0777 first), each under the name of a download
+// that the page then begins through the slot of `prefix`: a FIFO, a second name and a link of the file
+// `precious`, and, where the test may give files away, a file of another user. Each begin must give the name
+// a regular file of its own that the chunk fills, and leave `precious` as it was.
+export async function beginOverPlantedEntries(page, { folder, prefix, precious }) {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.chmodSync(folder, 0o777);
+  fs.writeFileSync(precious, "precious");
+  const planted = {
+    "Fifo.exe": (at) => execFileSync("mkfifo", [at]),
+    "Linked.exe": (at) => fs.linkSync(precious, at),
+    "Pointed.exe": (at) => fs.symlinkSync(precious, at),
+  };
+  if (process.getuid() === 0) {
+    planted["Foreign.exe"] = (at) => {
+      fs.writeFileSync(at, "planted");
+      fs.chownSync(at, 65534, 65534);
+    };
+  }
+  for (const [name, plant] of Object.entries(planted)) {
+    const at = path.join(folder, name);
+    plant(at);
+    // A FIFO would have held the event loop for good.
+    const sent = await page.sendFile(Buffer.from("Man"), { prefix, filename: name });
+    assert.deepEqual(sent.begin, { ok: true, value: at }, name);
+    assert.deepEqual(sent.chunks.map((chunk) => chunk.ok), [true], name);
+    const info = fs.lstatSync(at);
+    assert.ok(info.isFile(), name);
+    assert.equal(info.nlink, 1, name);
+    assert.equal(info.uid, process.getuid(), name);
+    assert.equal(fs.readFileSync(at, "latin1"), "Man", name);
+  }
+  assert.equal(fs.statSync(folder).mode & 0o777, 0o700);
+  assert.equal(fs.readFileSync(precious, "latin1"), "precious");
 }

@@ -9,8 +9,8 @@ import { test } from "node:test";
 
 import { builtInStart, startProgram, stopProgram } from "./harness.mjs";
 import {
-  busLog, clearRecord, loadOf, lockSecretService, monitorBusCalls, recordText, release, servePlanPages, setPlan, signinLines,
-  sleep, stallSecretService, storeRecordText, useSigninFolder,
+  busLog, clearRecord, loadOf, lockSecretService, monitorBusCalls, recordText, release, servePlanPages, setPlan,
+  signinLines, sleep, stallSecretService, storeRecordText, useSigninFolder,
 } from "./signin_pages.mjs";
 
 const folder = useSigninFolder("signin-store-faults");
@@ -50,7 +50,7 @@ test("a Secret Service that answers nothing: the window and the state come in go
   assert.deepEqual(seen.lines, ["[kavro-signin] start: own sign-in (no-vault)"]);
   assert.deepEqual(seen.answers.state, { ok: true, value: { signed_in: false } });
   assert.equal(seen.answers.other.ok, true, JSON.stringify(seen.answers.other));
-  // Well within what one unanswered store call used to wait (25 s), let alone the hand-off's 76 s.
+  // Well within what a single unanswered store call waits otherwise (25 s).
   assert.ok(seen.windowAfter < 20, `the window came after ${seen.windowAfter} s`);
   assert.ok(seen.answersAfter < 8, `the answers came after ${seen.answersAfter} s`);
 });

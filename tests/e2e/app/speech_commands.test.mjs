@@ -36,6 +36,7 @@ const pageScript = String.raw`
     available: await call("tts_available", {}),
     speak: await call("tts_speak", { text: "-now spoken", lang: "fa-IR", rate: 0.5 }),
     speak_blank: await call("tts_speak", { text: " ".repeat(400) + "cut away" }),
+    speak_nul: await call("tts_speak", { text: "said\u0000unsaid" }),
     stop: await call("tts_stop", {}),
   };
   await report({ kind: "speech-after", calls: later });
@@ -83,13 +84,15 @@ test("spd-say installed later: tts_available keeps false, tts_speak and tts_stop
     available: { ok: true, value: false },
     speak: { ok: true, value: null },
     speak_blank: { ok: true, value: null },
+    // Refused before anything starts: never "said" alone.
+    speak_nul: { ok: false, error: "Invalid argument (os error 22)" },
     stop: { ok: true, value: null },
   });
   // The speaking run is not waited for, so its record may come after the stop's cancel run.
   let runs = [];
-  for (let i = 0; i < 50 && runs.length < 3; i++) {
+  for (let i = 0; i < 50 && runs.length < 4; i++) {
     runs = readArgumentLog(speechLog);
-    if (runs.length < 3) await sleep(100);
+    if (runs.length < 4) await sleep(100);
   }
-  assert.deepEqual(runs.sort(), [["-C"], ["-C"], ["-r", "-50", "-l", "fa", "--", "-now spoken"]].sort());
+  assert.deepEqual(runs.sort(), [["-C"], ["-C"], ["-C"], ["-r", "-50", "-l", "fa", "--", "-now spoken"]].sort());
 });

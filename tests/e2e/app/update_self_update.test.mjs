@@ -7,8 +7,10 @@ import path from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { installerRuns as installerRunsIn, startDriver, testInstaller } from "./korvan_driver.mjs";
-import { readArgumentLog, stopProgram } from "./harness.mjs";
+import {
+  beginOverPlantedEntries, holdingInstaller, installerRuns as installerRunsIn, startDriver, testInstaller,
+} from "./korvan_driver.mjs";
+import { readArgumentLog, setReply, stopProgram } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(process.env.KAVRO_SANDBOX_DIR, "update-"));
 const tmp = path.join(work, "tmp");
@@ -146,3 +148,43 @@ test("a .deb update goes to xdg-open; without one the install fails and the prog
     await stopProgram(program);
   }
 });
+
+test("a lax update folder is made private, planted entries are replaced, and a running update keeps its file",
+  async () => {
+    const { program, page } = await startDriven();
+    try {
+      await beginOverPlantedEntries(page, { folder, prefix: "kavro_update", precious: path.join(work, "precious") });
+
+      // The update runs and holds its own file while the page, in the 0.9 s before the program ends, begins
+      // and sends another one of the same name.
+      const marks = { started: path.join(work, "started"), release: path.join(work, "release"),
+        seen: path.join(work, "seen") };
+      const first = holdingInstaller(marks);
+      const sent = await page.sendFile(first, { prefix: "kavro_update", filename: "Kavro.AppImage" });
+      const second = crypto.randomBytes(300);
+      // The page begins only once the update has its file open: what a program reads of its path before that
+      // is whatever the name holds by then.
+      const go = `/__korvan/${page.runId}/go`;
+      const answered = page.run(`
+        const install = await call("kavro_update_install", {});
+        while (!(await fetch(${JSON.stringify(go)}, { cache: "no-store" })).ok) {
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        const begin = await call("kavro_update_begin", { filename: "Kavro.AppImage", total: 300 });
+        const chunk = await call("kavro_update_chunk", { data: ${JSON.stringify(second.toString("base64"))} });
+        return { install, begin, chunk };`);
+      answered.catch(() => {});  // awaited below, once the page may go on
+      for (let i = 0; i < 1000 && !fs.existsSync(marks.started); i++) await sleep(10);
+      await setReply({ path: go, body: "go" });
+      const answers = await answered;
+      assert.deepEqual(answers, { install: ok(sent.begin.value), begin: ok(sent.begin.value), chunk: ok(300) });
+      assert.deepEqual(await program.exited, { code: 0, signal: null }, program.output);
+      fs.writeFileSync(marks.release, "");
+      await waitFor(() => fs.existsSync(marks.seen) && fs.statSync(marks.seen).size === first.length,
+        "the update's copy of its file");
+      assert.ok(fs.readFileSync(marks.seen).equals(first), "the update read its own bytes");
+      assert.ok(fs.readFileSync(sent.begin.value).equals(second));
+    } finally {
+      await stopProgram(program);
+    }
+  });

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { builtInStart, requests, startProgram, stopProgram } from "./harness.mjs";
+import { builtInStart, requests, setPage, startProgram, stopProgram, waitForReport } from "./harness.mjs";
 import {
   Driver, activeWindow, drivenStart, geometry, setDrivenPage, settle, windowTitle, windowsOf,
 } from "./window_driver.mjs";
@@ -130,4 +130,25 @@ test("another port on the platform's host opens; other addresses are refused and
   }
   assert.equal(allWindows().length, count);
   assert.ok(!requests().some((r) => r.path === "/wtest/open/refused"));
+});
+
+test("a title of 24 million characters shows its first 1,024 code points and the program runs on", async () => {
+  // 1,000 two-byte letters, 23 ASCII ones and an astral character as the 1,024th code point; the page adds the
+  // rest itself, so no test server carries it.
+  const shown = "ک".repeat(1000) + "x".repeat(23) + "\u{1F600}";
+  await setPage("/wtest/open/titler", `
+    const title = ${JSON.stringify(shown)} + "و\u{1F600}" + "x".repeat(24e6);
+    call("kavro_open_window", { url: "https://app.kavro.ir/wtest/open/huge", label: "kavro-battle-huge", title })
+      .then((outcome) => report({ kind: "huge-title", outcome }));`);
+  await setDrivenPage("/wtest/open/huge", "huge");
+  assert.deepEqual(await main.call("kavro_open_window", { url: "https://app.kavro.ir/wtest/open/titler",
+    label: "kavro-battle-titler", title: "titler" }), answered);
+  const { outcome } = await waitForReport((all) => all.find((r) => r.kind === "huge-title"), "from the titler",
+    program);
+  assert.deepEqual(outcome, answered);
+  await drivenStart("huge", program);
+  const ids = await settle(() => windowsOf(program.pid, shown), (found) => found.length === 1);
+  assert.equal(ids.length, 1, "one window with the cut title");
+  assert.deepEqual(await main.call("kavro_window_ctl", { op: "probe" }), unknownOp);
+  assert.equal(program.exitCode, null);
 });

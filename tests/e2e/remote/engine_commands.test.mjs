@@ -63,6 +63,7 @@ test("with the engine under ProgramFiles every command drives it", async () => {
     set_password: resolved(null),
     short_password: rejected("bad password"),
     quote_password: rejected("bad password"),
+    nul_password: rejected("bad password"),  // the engine would have been given "a"
     no_password: rejected(missingPassword),
     number_password: report.answers.number_password,
     bytes_password: rejected(bytesPassword),

@@ -18,6 +18,7 @@ const pageScript = `
     ["set_password", "kavro_rd_set_password", { password: ${JSON.stringify(password)}, unused: 1 }],
     ["short_password", "kavro_rd_set_password", { password: "seven!!" }],
     ["quote_password", "kavro_rd_set_password", { password: "it's long enough" }],
+    ["nul_password", "kavro_rd_set_password", { password: "a\\u0000bcdefgh" }],
     ["no_password", "kavro_rd_set_password", {}],
     ["number_password", "kavro_rd_set_password", { password: 12345678 }],
     ["bytes_password", "kavro_rd_set_password", new Uint8Array([1, 2, 3])],

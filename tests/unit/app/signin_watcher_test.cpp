@@ -3,6 +3,7 @@
 #include "src/signin/watcher.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <filesystem>
@@ -86,6 +87,55 @@ TEST(SigninWatcher, FocusChecksAtOnceAndAClosedWindowEndsTheLoop) {
     ASSERT_TRUE(code.has_value()) << code.error();
     EXPECT_TRUE(checked_on_focus);
     EXPECT_TRUE(loop_ended);
+}
+
+// Every thread started without attributes asks for this stack until the guard ends: more than the address
+// space holds, so no such thread can start.
+class UnstartableThreads {
+  public:
+    UnstartableThreads() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 48);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~UnstartableThreads() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+    UnstartableThreads(const UnstartableThreads&) = delete;
+    UnstartableThreads& operator=(const UnstartableThreads&) = delete;
+
+  private:
+    pthread_attr_t saved_;
+};
+
+TEST(SigninWatcher, AWatcherThreadThatCannotStartIsReported) {
+    ScopedEnv on("KAVRO_SHARED_SIGNIN", "1");
+    auto context = manifest::build_application_context({}, {framework::page_api_script()});
+    ASSERT_TRUE(context.has_value());
+    std::optional<bool> started;
+    framework::Application app(
+        std::move(*context), [](framework::PageCall&) { return false; },
+        [&](framework::AppHandle handle) -> framework::Status {
+            framework::WindowBuilder builder;
+            builder.label = "main";
+            builder.url = "about:blank";
+            auto window = handle.create_window(builder);
+            if (!window) return std::unexpected(window.error());
+            {
+                UnstartableThreads guard;
+                started = watch_signed_out_elsewhere(*window, start);
+            }
+            (void)window->close();
+            (void)handle.request_exit(0);
+            return {};
+        });
+    const auto code = app.run();
+    ASSERT_TRUE(code.has_value()) << code.error();
+    EXPECT_EQ(started, std::optional<bool>(false));
 }
 
 }  // namespace

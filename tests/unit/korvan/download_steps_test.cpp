@@ -1,11 +1,17 @@
 #include "src/korvan/download_steps.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "src/korvan/slot_lock.h"
 #include "test_support.h"
@@ -138,13 +144,14 @@ TEST_F(DownloadStepsTest, PlantedLinksNeverSendBytesElsewhere) {
     write_file(target, "precious");
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    // A link in place of the file: begin neither follows nor empties it.
+    // A link in place of the file: begin neither follows nor empties it, but puts a file of its own there.
     fs::create_symlink(target, folder / "Setup.exe");
-    auto refused = begin_download(slot, korvan_folder_name, "Setup.exe", std::nullopt);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "Too many levels of symbolic links (os error 40)");
+    const std::string replaced = begin("Setup.exe");
+    EXPECT_FALSE(fs::is_symlink(replaced));
+    EXPECT_TRUE(fs::is_regular_file(replaced));
+    ASSERT_TRUE(append_chunk(slot, "TWFu").has_value());
     EXPECT_EQ(read_file(target), "precious");
-    EXPECT_FALSE(slot.download.has_value());
+    EXPECT_EQ(read_file(replaced), "Man");
     // A link put in after the begin: the chunk is refused.
     const std::string path = begin("Other.exe");
     fs::remove(path);
@@ -154,6 +161,134 @@ TEST_F(DownloadStepsTest, PlantedLinksNeverSendBytesElsewhere) {
     EXPECT_EQ(failed.error(), "Too many levels of symbolic links (os error 40)");
     EXPECT_EQ(read_file(target), "precious");
     EXPECT_EQ(slot.download->received, 0u);
+}
+
+TEST_F(DownloadStepsTest, ASecondBeginOfTheSameNameLeavesTheFirstFileToWhoeverHoldsIt) {
+    // An install of the first download runs (taken out of the slot, its file open in the installer) while
+    // the page begins another download of the same name.
+    const std::string path = begin("setup.exe");
+    ASSERT_TRUE(append_chunk(slot, "TWFu").has_value());
+    auto first = take_download(slot);
+    ASSERT_TRUE(first.has_value());
+    std::ifstream installer(path, std::ios::binary);
+    EXPECT_EQ(begin("setup.exe"), path);
+    ASSERT_TRUE(append_chunk(slot, "QUJD").has_value());
+    const std::string held{std::istreambuf_iterator<char>(installer), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(held, "Man");
+    EXPECT_EQ(read_file(path), "ABC");
+    // The first install's end deletes only its own file; the second download goes on.
+    delete_download_file(*first);
+    EXPECT_EQ(read_file(path), "ABC");
+    EXPECT_FALSE(download_file_size(*first).has_value());
+    EXPECT_EQ(download_file_size(*slot.download), 3u);
+    auto next = append_chunk(slot, "REVG");
+    ASSERT_TRUE(next.has_value()) << next.error();
+    EXPECT_EQ(read_file(path), "ABCDEF");
+}
+
+TEST_F(DownloadStepsTest, TwoSlotsOnOneFolderEachDeleteOnlyTheirOwnFile) {
+    // Two copies of the program share the folder: the later begin of a name takes it over.
+    DownloadSlot other;
+    const std::string path = begin("setup.exe");
+    ASSERT_TRUE(begin_download(other, korvan_folder_name, "setup.exe", std::nullopt).has_value());
+    ASSERT_TRUE(append_chunk(other, "TWFu").has_value());
+    auto stale = append_chunk(slot, "QUJD");
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(stale.error(), "No such file or directory (os error 2)");
+    EXPECT_TRUE(cancel_download(slot).has_value());
+    EXPECT_EQ(read_file(path), "Man");
+    ASSERT_TRUE(append_chunk(other, "TWFu").has_value());
+    EXPECT_EQ(read_file(path), "ManMan");
+    EXPECT_TRUE(cancel_download(other).has_value());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(DownloadStepsTest, PlantedEntriesAreReplacedNeverReused) {
+    const fs::path precious = scratch.path() / "precious";
+    write_file(precious, "precious");
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    // A hard link to another file of ours, a FIFO (with a reader, so an open for writing would not wait),
+    // and, where the test may give files away, a file of another user.
+    fs::create_hard_link(precious, folder / "Linked.exe");
+    ASSERT_EQ(::mkfifo((folder / "Fifo.exe").c_str(), 0600), 0);
+    const int reader = ::open((folder / "Fifo.exe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> names = {"Linked.exe", "Fifo.exe"};
+    if (::geteuid() == 0) {
+        write_file(folder / "Foreign.exe", "planted");
+        ASSERT_EQ(::chown((folder / "Foreign.exe").c_str(), 65534, 65534), 0);
+        names.push_back("Foreign.exe");
+    }
+    for (const std::string& name : names) {
+        const std::string path = begin(name);
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+        EXPECT_EQ(info.st_uid, ::geteuid()) << name;
+        EXPECT_EQ(info.st_nlink, 1u) << name;
+        EXPECT_EQ(info.st_size, 0) << name;
+        ASSERT_TRUE(append_chunk(slot, "TWFu").has_value()) << name;
+        EXPECT_EQ(read_file(path), "Man") << name;
+    }
+    ::close(reader);
+    EXPECT_EQ(read_file(precious), "precious");
+}
+
+TEST_F(DownloadStepsTest, AChunkWritesOnlyToTheDownloadsOwnFile) {
+    const fs::path precious = scratch.path() / "precious";
+    write_file(precious, "precious");
+    struct Planting {
+        const char* what;
+        void (*plant)(const fs::path& path, const fs::path& precious);
+        const char* error;
+    };
+    const Planting plantings[] = {
+        {"hard link",
+         [](const fs::path& path, const fs::path& target) { fs::create_hard_link(target, path); },
+         "Too many links (os error 31)"},
+        // No reader: an open for writing would wait for one for good.
+        {"fifo", [](const fs::path& path, const fs::path&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "No such device or address (os error 6)"},
+        {"other file", [](const fs::path& path, const fs::path&) { write_file(path, "new"); },
+         "No such file or directory (os error 2)"},
+    };
+    for (const Planting& planting : plantings) {
+        const std::string path = begin("Setup.exe");
+        fs::remove(path);
+        planting.plant(path, precious);
+        auto refused = append_chunk(slot, "TWFu");
+        ASSERT_FALSE(refused.has_value()) << planting.what;
+        EXPECT_EQ(refused.error(), planting.error) << planting.what;
+        EXPECT_EQ(slot.download->received, 0u) << planting.what;
+        EXPECT_FALSE(download_file_size(*slot.download).has_value()) << planting.what;
+        // Nor does a cancel delete what it did not create.
+        EXPECT_TRUE(cancel_download(slot).has_value());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << planting.what;
+        fs::remove(path);
+    }
+    EXPECT_EQ(read_file(precious), "precious");
+}
+
+TEST_F(DownloadStepsTest, ALaxFolderOfOursIsMadePrivateAForeignOneIsRefused) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    begin("Setup.exe");
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const fs::path update = folder.parent_path() / "kavro-update";
+    fs::create_directories(update);
+    fs::permissions(update, fs::perms::all, fs::perm_options::replace);
+    ASSERT_EQ(::chown(update.c_str(), 65534, 65534), 0);
+    DownloadSlot other;
+    auto refused = begin_download(other, update_folder_name, "Setup.exe", std::nullopt);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Operation not permitted (os error 1)");
+    EXPECT_FALSE(fs::exists(update / "Setup.exe"));
+    ASSERT_EQ(::lstat(update.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);  // not ours to change
 }
 
 TEST_F(DownloadStepsTest, TheFolderMustBeARealDirectory) {

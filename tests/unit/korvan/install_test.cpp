@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "test_support.h"
 
@@ -60,10 +61,18 @@ class InstallTaskTest : public ::testing::Test {
     }
 };
 
+// The download whose file is the one at path now.
+Download downloaded(const fs::path& path) {
+    auto held = platform::hold_file(path);
+    EXPECT_TRUE(held.has_value()) << path;
+    if (!held) return Download{path, 0, 0, nullptr};
+    return Download{path, 0, 0, std::make_shared<const platform::FileHold>(std::move(*held))};
+}
+
 TEST_F(InstallTaskTest, AnswersTheInstallersCodeAndDeletesTheFile) {
     for (int code : {0, 3, 200}) {
         const fs::path file = installer("Setup" + std::to_string(code) + ".exe", code);
-        auto answer = korvan_install_task(file);
+        auto answer = korvan_install_task(downloaded(file));
         ASSERT_TRUE(answer.has_value()) << answer.error();
         EXPECT_EQ(*answer, (nlohmann::json{{"exit", code}})) << code;
         EXPECT_FALSE(fs::exists(file)) << code;
@@ -75,9 +84,19 @@ TEST_F(InstallTaskTest, AnswersTheInstallersCodeAndDeletesTheFile) {
     EXPECT_EQ(test::read_file(scratch.path() / "ran.log"), "ran /S\nran /S\nran /S\n");
 }
 
+TEST_F(InstallTaskTest, AFileThatTookTheNameDuringTheRunStays) {
+    // The installer stands in for a begin of the same name while it runs: a new file under its path.
+    const fs::path file = scratch.path() / "Setup.exe";
+    test::write_file(file, "rm -f \"$0\"\necho later > \"$0\"\n");
+    auto answer = korvan_install_task(downloaded(file));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, (nlohmann::json{{"exit", 0}}));
+    EXPECT_EQ(test::read_file(file), "later\n");
+}
+
 TEST_F(InstallTaskTest, APackageRunsThroughMsiexec) {
     const fs::path file = installer("Package.MSI", 5);
-    auto answer = korvan_install_task(file);
+    auto answer = korvan_install_task(downloaded(file));
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_EQ(*answer, (nlohmann::json{{"exit", 5}}));
     EXPECT_EQ(test::read_argument_log(scratch.path() / "msiexec.log"),
@@ -88,7 +107,7 @@ TEST_F(InstallTaskTest, APackageRunsThroughMsiexec) {
 TEST_F(InstallTaskTest, WithoutACommandProcessorTheFileStays) {
     test::ScopedEnv nowhere("PATH", scratch.path().string());
     const fs::path file = installer("Setup.exe", 0);
-    auto answer = korvan_install_task(file);
+    auto answer = korvan_install_task(downloaded(file));
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), "No such file or directory (os error 2)");
     EXPECT_TRUE(fs::exists(file));

@@ -32,6 +32,27 @@ TEST(ProgramName, EndsWithExeAndIsNoUninstaller) {
     for (const auto& c : cases) EXPECT_EQ(is_program_name(c.name), c.program) << c.name;
 }
 
+TEST(MakerTest, WantsTheMakersNameAndNoClimbingUp) {
+    const struct {
+        const char* path;
+        bool passes;
+    } cases[] = {
+        {"/opt/Kavro Time/time.exe", true},
+        {"/opt/KAVRO/app.exe", true},
+        {"/opt/\u06A9\u0627\u0648\u0631\u0648/app.exe", true},
+        {"/opt/kavrosoft", true},
+        {"kavro/..app/x...exe", true},  // dots that are no parent component
+        {"/opt/Other/app.exe", false},
+        {"", false},
+        {"/tmp/kavro-korvan/../../../../usr/bin/env", false},
+        {"/opt/Kavro/..", false},
+        {"../kavro.exe", false},
+        {"/opt/kavro/../kavro/app.exe", false},
+        {"/opt/kavro//..//x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(passes_maker_test(c.path), c.passes) << c.path;
+}
+
 TEST(FindExecutables, YieldsTheProgramEntriesOfTheFolder) {
     test::ScratchFolder scratch;
     for (const char* name :

@@ -20,6 +20,25 @@ TEST(Process, PassesEachArgumentSeparatelyWithoutAShell) {
     EXPECT_TRUE(result->status.success());
 }
 
+TEST(Process, ANulInTheProgramOrAnArgumentIsRefusedNeverCut) {
+    const auto marker = std::filesystem::temp_directory_path() / ("kavro-nul-" + std::to_string(getpid()));
+    const std::string with_nul("a\0b", 3);
+    const ProcessSpec specs[] = {
+        {.program = "touch", .arguments = {marker.string() + with_nul}},
+        {.program = "touch", .arguments = {marker.string(), marker.string() + with_nul}},
+        {.program = "touch" + with_nul, .arguments = {marker.string()}},
+    };
+    for (const ProcessSpec& spec : specs) {
+        auto ran = run_process(spec);
+        ASSERT_FALSE(ran);
+        EXPECT_EQ(ran.error(), "Invalid argument (os error 22)");
+        EXPECT_EQ(start_detached(spec).error(), "Invalid argument (os error 22)");
+    }
+    // Nothing was started, not even with a shortened argument.
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(marker.string() + "a"));
+}
+
 TEST(Process, MissingProgramFailsAtStartWithTheSystemText) {
     for (const char* program : {"kavro-no-such-program", "/nonexistent/kavro-program"}) {
         auto result = run_process({.program = program});

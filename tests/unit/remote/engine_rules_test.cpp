@@ -39,6 +39,9 @@ TEST(PasswordRule, CountsCodePointsAndBytesAndRefusesQuotes) {
         {"trailing'", false},
         {"typographic \u2019 is no quote", true},  // only '"' and '\'' are refused
         {"", false},
+        {std::string("a\0bcdefgh", 9), false},  // a NUL would cut the engine's argument to "a"
+        {std::string("abcdefgh\0", 9), false},
+        {std::string(8, '\0'), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(follows_password_rule(c.password), c.accepted) << c.password;
