@@ -79,11 +79,18 @@ export async function screenshot(name) {
 // any path with a reply set serves it, on every port, plain http included. `spec` holds "path" and any of
 // "status", "body", "body_base64", "content_type", "headers", "head_delay_ms", "body_delay_ms".
 export async function setReply(spec) {
-  const response = await fetch("https://app.kavro.ir/__test/reply", {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify(spec),
-  });
+  const request = { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(spec) };
+  let response;
+  // The server drops an idle kept-alive connection after a few seconds; on a loaded machine the client can
+  // pick one up just as it goes. Setting a reply twice is harmless, so such a send is simply made again.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      response = await fetch("https://app.kavro.ir/__test/reply", request);
+      break;
+    } catch (error) {
+      if (attempt === 3 || error?.cause?.code !== "UND_ERR_SOCKET") throw error;
+    }
+  }
   if (response.status !== 204) throw new Error(`setReply ${spec.path}: ${response.status}`);
 }
 

@@ -7,7 +7,7 @@ import { after, before, test } from "node:test";
 
 import { builtInStart, reports, requests, setReply, startProgram, stopProgram } from "./harness.mjs";
 import {
-  clearRecord, holdLock, loadOf, loadsOf, release, servePlanPages, setPlan, signinLines, sleep,
+  clearRecord, holdLock, loadOf, loadsOf, release, servePlanPageLate, servePlanPages, setPlan, signinLines, sleep,
   storedRecordText, useSigninFolder,
 } from "./signin_pages.mjs";
 
@@ -178,9 +178,11 @@ test("forget_here signs out, clears the cookies and shows the built-in start add
   async () => {
     await loadOf("forget", program);
     await setPlan({ id: "after" });
+    await servePlanPageLate("/app/time-marvo", 1500);
     const done = await release("forget", program);
     assert.deepEqual(done.answers.forget_here, ok(true));
     const after = await loadOf("after", program);
+    await servePlanPages("/app/time-marvo");
     assert.equal(after.href, builtInStart);
     assert.equal(after.cookie, "", "the cookie set before is gone");
     assert.equal(after.panel, cliStart, "the window's script keeps the Start address");

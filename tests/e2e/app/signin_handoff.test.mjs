@@ -8,8 +8,8 @@ import { test } from "node:test";
 
 import { builtInStart, reports, requests, setReply, startProgram, stopProgram } from "./harness.mjs";
 import {
-  clearRecord, holdLock, loadOf, recordText, release, servePlanPages, setPlan, signinLines, sleep,
-  storedRecordText, storeRecordText, useSigninFolder,
+  clearRecord, holdLock, loadOf, recordText, release, servePlanPageLate, servePlanPages, setPlan, signinLines,
+  sleep, storedRecordText, storeRecordText, useSigninFolder,
 } from "./signin_pages.mjs";
 
 const folder = useSigninFolder("signin-handoff");
@@ -118,8 +118,10 @@ test("shared sign-in off: no hand-off, the commands say false, forget_here still
       const program = startProgram(["https://app.kavro.ir/signin/other?off=1"]);
       await loadOf("off", program);
       await setPlan({ id: "off-after" });
+      await servePlanPageLate("/app/time-marvo", 1500);
       const done = await release("off", program);
       const after = await loadOf("off-after", program);
+      await servePlanPages("/app/time-marvo");
       assert.deepEqual(done.answers, {
         state: { ok: true, value: { signed_in: false } },
         mint: { ok: true, value: false },

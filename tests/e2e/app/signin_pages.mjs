@@ -8,7 +8,7 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
 
-import { setPage, setReply, waitForReport } from "./harness.mjs";
+import { setPage, setReply, testPage, waitForReport } from "./harness.mjs";
 
 const run = promisify(execFile);
 
@@ -38,6 +38,14 @@ const planScript = `
 // Serves the plan page at each path (the query does not matter to the server).
 export async function servePlanPages(...paths) {
   for (const where of paths) await setPage(where, planScript, { title: "sign-in test" });
+}
+
+// Serves the plan page at `where` with its head held back `ms`: a page a command sends the window to then
+// commits only after that command's answer has reached the page that made the call, however loaded the
+// machine is.
+export function servePlanPageLate(where, ms) {
+  return setReply({ path: where, content_type: "text/html; charset=utf-8", head_delay_ms: ms,
+                    body: testPage("sign-in test", "", planScript) });
 }
 
 // The plan the next page load runs: { id, calls: [[key, command, args]...], then }.
