@@ -10,10 +10,12 @@ namespace kavro::framework {
 
 namespace detail {
 
-AppCore::AppCore(manifest::ApplicationContext context_in, CommandHandler handler_in, SetupHook setup_in)
+AppCore::AppCore(manifest::ApplicationContext context_in, CommandHandler handler_in, SetupHook setup_in,
+                 Base64Members base64_members_in)
     : context(std::move(context_in)),
       handler(std::move(handler_in)),
       setup(std::move(setup_in)),
+      base64_members(std::move(base64_members_in)),
       call_key(make_call_key()),
       page_api_source(framework::page_api_source(context.page_api_scripts, call_key)) {}
 
@@ -41,8 +43,10 @@ gboolean run_setup(gpointer data) {
 
 }  // namespace
 
-Application::Application(manifest::ApplicationContext context, CommandHandler handler, SetupHook setup)
-    : core_(std::make_shared<detail::AppCore>(std::move(context), std::move(handler), std::move(setup))) {}
+Application::Application(manifest::ApplicationContext context, CommandHandler handler, SetupHook setup,
+                         Base64Members base64_members)
+    : core_(std::make_shared<detail::AppCore>(std::move(context), std::move(handler), std::move(setup),
+                                              std::move(base64_members))) {}
 
 Application::~Application() = default;
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "framework/app_handle.h"
 #include "framework/page_call.h"
@@ -16,13 +17,19 @@ namespace kavro::framework {
 // found".
 using CommandHandler = std::function<bool(PageCall&)>;
 
+// The member of a command's arguments that holds base64 bytes, which the framework may decode on arrival into
+// the call's `decoded_base64`; empty for a command without one. The command then reads its bytes from there
+// when present, and the member's text from the payload otherwise.
+using Base64Members = std::function<std::string_view(std::string_view command)>;
+
 // Runs once on the event-loop thread when the loop is ready, before any window exists. A failure ends the
 // run.
 using SetupHook = std::function<Status(AppHandle)>;
 
 class Application {
   public:
-    Application(manifest::ApplicationContext context, CommandHandler handler, SetupHook setup);
+    Application(manifest::ApplicationContext context, CommandHandler handler, SetupHook setup,
+                Base64Members base64_members = {});
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
     ~Application();

@@ -126,6 +126,11 @@ Result<std::optional<std::string>> optional_text(const PageCall& call, std::stri
     return std::optional<std::string>(lookup.value->get<std::string>());
 }
 
+const std::span<const std::uint8_t>* decoded_base64(const PageCall& call, std::string_view key) {
+    if (!call.decoded_base64 || call.decoded_base64->member != key) return nullptr;
+    return &call.decoded_base64->bytes;
+}
+
 Result<std::optional<double>> optional_number(const PageCall& call, std::string_view key) {
     auto lookup = look_up(call, key);
     if (lookup.bytes) return std::unexpected(bytes_payload(key, call.command));

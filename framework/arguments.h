@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ namespace kavro::framework::args {
 Result<std::string> text(const PageCall& call, std::string_view key);
 // A JSON string; absent or null is none.
 Result<std::optional<std::string>> optional_text(const PageCall& call, std::string_view key);
+// The bytes of the base64 member `key` when the framework decoded it on arrival (PageCall::decoded_base64);
+// null when it did not, and the member's text is then in the payload as any other.
+const std::span<const std::uint8_t>* decoded_base64(const PageCall& call, std::string_view key);
 // Any JSON number as a 64-bit float; absent or null is none.
 Result<std::optional<double>> optional_number(const PageCall& call, std::string_view key);
 // A JSON integer from 0 to 2^64-1; absent or null is none; negative or fractional numbers fail.

@@ -8,7 +8,8 @@
 // The key must stay a secret from every page script, and a page may replace any built-in after this script
 // has run. So everything here uses the built-ins as they were when it ran, taken below, and the key only ever
 // meets primitive texts: the call's text is written here by concatenation, never by handing an object that
-// holds the key to anything a page can reach.
+// holds the key to anything a page can reach (the array a call with long texts is posted as is made and
+// filled here and goes only to the message handler's own postMessage).
 (function (callKey, builtinAreas) {
   "use strict";
 
@@ -21,6 +22,7 @@
   const parse = JSON.parse;
   const toText = String;
   const fromCharCode = String.fromCharCode;
+  const isArray = Array.isArray;
   const encodeBase64 = btoa;
   const PromiseType = Promise;
   const promiseThen = Promise.prototype.then;
@@ -80,18 +82,49 @@
     return text;
   }
 
+  // A new own element of an array of ours, set without passing through any setter a page put on a prototype.
+  function putAt(array, index, value) {
+    defineProperty(array, index, { __proto__: null, value, writable: true, enumerable: true, configurable: true });
+  }
+
   // A call travels as one JSON text each way: WebKit then carries a single string instead of converting
   // every value of the arguments and of the answer. The text always begins with this prefix, which the native
   // side checks before it reads anything else. Raw bytes (a Uint8Array or an ArrayBuffer) travel as base64
-  // text marked raw.
+  // text marked raw. The long texts among the arguments' own members (a chunk of a download) leave the JSON
+  // text and travel beside it as they are, the call's text first and these in the order its "bulk" list names
+  // them, so that neither side has to write or read them as JSON.
   const prefix = '{"key":"' + callKey + '","cmd":';
-  function callText(cmd, args) {
+  const bulkLength = 65536;
+  function callMessage(cmd, args) {
     const name = stringify(toText(cmd));
     const bytes = rawBytes(args);
     if (bytes !== null) return prefix + name + ',"raw":true,"payload":"' + base64Of(bytes) + '"}';
-    const payload = args === undefined ? "{}" : stringify(args);
+    if (args === undefined) return prefix + name + ',"raw":false,"payload":{}}';
+    const names = [];
+    const texts = [];
+    let moved = 0;
+    let root;
+    let atRoot = true;
+    const payload = stringify(args, function (key, value) {
+      if (atRoot) {
+        atRoot = false;
+        root = value;
+      } else if (this === root && typeof value === "string" && value.length >= bulkLength && !isArray(root)) {
+        putAt(names, moved, key);
+        putAt(texts, moved, value);
+        moved++;
+        return undefined;
+      }
+      return value;
+    });
     // Values JSON has no text for (a function, a symbol) arrive as null.
-    return prefix + name + ',"raw":false,"payload":' + (typeof payload === "string" ? payload : "null") + "}";
+    const written = typeof payload === "string" ? payload : "null";
+    if (moved === 0) return prefix + name + ',"raw":false,"payload":' + written + "}";
+    let list = "";
+    for (let i = 0; i < moved; i++) list += (i === 0 ? "" : ",") + stringify(names[i]);
+    const message = [prefix + name + ',"raw":false,"bulk":[' + list + '],"payload":' + written + "}"];
+    for (let i = 0; i < moved; i++) putAt(message, i + 1, texts[i]);
+    return message;
   }
 
   function failureText(failure) {
@@ -102,7 +135,7 @@
   function invoke(cmd, args) {
     let text;
     try {
-      text = callText(cmd, args);
+      text = callMessage(cmd, args);
     } catch (failure) {
       return rejected(failureText(failure)); // arguments JSON cannot carry
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,6 +21,14 @@ namespace kavro::framework {
 // Raw bytes, when the page passed a Uint8Array or an ArrayBuffer instead of arguments.
 using BytesPayload = std::vector<std::uint8_t>;
 using Payload = std::variant<nlohmann::json, BytesPayload>;
+
+// The bytes of a large base64 member of the arguments, decoded where the call arrived (see
+// Base64Members): the member is then absent from the payload. `bytes` stays valid as long as `keeper` lives.
+struct DecodedBase64 {
+    std::string member;
+    std::span<const std::uint8_t> bytes;
+    std::shared_ptr<const void> keeper;
+};
 
 // Who made the call, as the gate saw and allowed it: commands read this instead of asking the window again,
 // so a task never sees another address than the one the gate authorized.
@@ -39,6 +48,7 @@ struct PageCall {
     Caller caller;
     AppHandle app;
     Responder responder;
+    std::optional<DecodedBase64> decoded_base64{};
 };
 
 }  // namespace kavro::framework

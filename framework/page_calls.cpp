@@ -3,8 +3,12 @@
 // event commands.
 #include <jsc/jsc.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "framework/base64_in_context.h"
 #include "framework/builtins/builtins.h"
 #include "framework/call_key.h"
 #include "framework/detail/core.h"
@@ -81,9 +85,9 @@ constexpr double max_call_text_length = 64.0 * 1024 * 1024;
 // How much of a refused text is read to name its command in the refusal.
 constexpr int refusal_head_length = 512;
 
-// The JavaScript text's length, read without converting it.
-double js_text_length(JSCValue* text) {
-    JSCValue* length = jsc_value_object_get_property(text, "length");
+// The length of a JavaScript text or array, read without converting it.
+double js_length(JSCValue* value) {
+    JSCValue* length = jsc_value_object_get_property(value, "length");
     const double units = jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
     g_object_unref(length);
     return units;
@@ -133,27 +137,120 @@ struct PostedText {
     }
 };
 
-// The message's text, when it is a call of the page API: a text within the size cap that begins with the page
-// API's prefix carrying this launch's key. Only then is the text converted and read at all, so what any other
-// frame posts costs nothing here, whatever its size. Otherwise the refusal.
-Result<PostedText> call_text(std::string_view call_key, JSCValue* value) {
-    if (!jsc_value_is_string(value)) return std::unexpected(not_allowed_text(""));
-    const std::string head = js_text_head(value, refusal_head_length);
-    if (!has_call_prefix(call_key, head) || js_text_length(value) > max_call_text_length) {
-        return std::unexpected(not_allowed_text(command_in_head(head)));
-    }
+struct ValueUnref {
+    void operator()(JSCValue* value) const { g_object_unref(value); }
+};
+using ValueRef = std::unique_ptr<JSCValue, ValueUnref>;
+
+// A call as the page API posts it: its text, and the large string members of its arguments, which travel
+// beside the text as JavaScript strings, in the order the text's "bulk" list names them.
+struct PostedCall {
     PostedText text;
-    text.bytes.reset(jsc_value_to_string_as_bytes(value));
-    return text;
+    std::vector<ValueRef> bulk;
+};
+
+// The page API moves only texts of 64 Ki units or more out of a call's text, so a call within the cap has
+// at most this many of them.
+constexpr double max_bulk_members = max_call_text_length / 65536;
+
+// The message, when it is a call of the page API: a text within the size cap that begins with the page API's
+// prefix carrying this launch's key, alone or first of an array of texts. Only then is the text converted and
+// read at all, so what any other frame posts costs nothing here, whatever its size. Otherwise the refusal.
+Result<PostedCall> posted_call(std::string_view call_key, JSCValue* value) {
+    const bool with_bulk = jsc_value_is_array(value);
+    ValueRef first(with_bulk ? jsc_value_object_get_property_at_index(value, 0) : g_object_ref(value));
+    if (!jsc_value_is_string(first.get())) return std::unexpected(not_allowed_text(""));
+    const std::string head = js_text_head(first.get(), refusal_head_length);
+    if (!has_call_prefix(call_key, head)) return std::unexpected(not_allowed_text(command_in_head(head)));
+    auto refused = [&head] { return std::unexpected(not_allowed_text(command_in_head(head))); };
+    double length = js_length(first.get());
+    PostedCall call;
+    if (with_bulk) {
+        const double count = js_length(value);
+        if (!(count >= 1 && count <= 1 + max_bulk_members)) return refused();
+        for (unsigned i = 1; i < static_cast<unsigned>(count); ++i) {
+            ValueRef member(jsc_value_object_get_property_at_index(value, i));
+            if (!jsc_value_is_string(member.get())) return refused();
+            length += js_length(member.get());
+            call.bulk.push_back(std::move(member));
+        }
+    }
+    if (!(length <= max_call_text_length)) return refused();
+    call.text.bytes.reset(jsc_value_to_string_as_bytes(first.get()));
+    return call;
+}
+
+// A large member's value, exactly as it would have been read from the page's JSON text of it.
+std::optional<nlohmann::json> bulk_member_value(JSCContext* context, JSCValue* text) {
+    ValueRef json_object(jsc_context_get_value(context, "JSON"));
+    ValueRef written(
+        jsc_value_object_invoke_method(json_object.get(), "stringify", JSC_TYPE_VALUE, text, G_TYPE_NONE));
+    jsc_context_clear_exception(context);
+    if (written == nullptr || !jsc_value_is_string(written.get())) return std::nullopt;
+    PostedText member_text;
+    member_text.bytes.reset(jsc_value_to_string_as_bytes(written.get()));
+    return read_json_text(member_text.view());
+}
+
+// The bytes of a decoded member live in their Uint8Array, which is let go on the event-loop thread wherever
+// the call ends.
+DecodedBase64 decoded_member(const std::shared_ptr<LoopDispatcher>& loop, std::string member,
+                             JSCValue* array) {
+    gsize length = 0;
+    const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(array, &length));
+    std::shared_ptr<const void> keeper(array, [loop](const void* held) {
+        auto* value = static_cast<JSCValue*>(const_cast<void*>(held));
+        if (loop->on_loop_thread()) {
+            g_object_unref(value);
+            return;
+        }
+        // Once the loop is gone the process is ending, and the array is left behind with it.
+        loop->invoke([value] { g_object_unref(value); });
+    });
+    return DecodedBase64{std::move(member), {data, length}, std::move(keeper)};
+}
+
+// Puts the large members back into the arguments, or decodes the command's base64 member. Any malformed form
+// is one this page API never posts.
+Status take_bulk_members(AppCore& app, JSCContext* context, const nlohmann::json& message, PostedCall& posted,
+                         PageCall& call) {
+    auto names = message.find("bulk");
+    if (names == message.end()) {
+        if (posted.bulk.empty()) return {};
+        return std::unexpected(not_allowed_text(call.command));
+    }
+    auto* payload = std::get_if<nlohmann::json>(&call.payload);
+    if (!names->is_array() || names->size() != posted.bulk.size() || payload == nullptr ||
+        !payload->is_object()) {
+        return std::unexpected(not_allowed_text(call.command));
+    }
+    const std::string_view base64_member = app.base64_members ? app.base64_members(call.command) : "";
+    for (std::size_t i = 0; i < posted.bulk.size(); ++i) {
+        const nlohmann::json& name = (*names)[i];
+        if (!name.is_string()) return std::unexpected(not_allowed_text(call.command));
+        const std::string& member = name.get_ref<const std::string&>();
+        if (!base64_member.empty() && member == base64_member && !call.decoded_base64) {
+            if (JSCValue* bytes = decode_base64_in_context(context, posted.bulk[i].get())) {
+                payload->erase(member);
+                call.decoded_base64 = decoded_member(app.loop, member, bytes);
+                continue;
+            }
+        }
+        auto value = bulk_member_value(context, posted.bulk[i].get());
+        if (!value) return std::unexpected(not_allowed_text(call.command));
+        (*payload)[member] = std::move(*value);
+        if (call.decoded_base64 && call.decoded_base64->member == member) call.decoded_base64.reset();
+    }
+    return {};
 }
 
 void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder responder) {
-    auto text = call_text(app.call_key, value);
-    if (!text) {
-        responder.reject(std::move(text.error()));
+    auto posted = posted_call(app.call_key, value);
+    if (!posted) {
+        responder.reject(std::move(posted.error()));
         return;
     }
-    auto message = read_json_text(text->view());
+    auto message = read_json_text(posted->text.view());
     if (!message || !message->is_object()) {
         responder.reject(not_allowed_text(""));
         return;
@@ -176,16 +273,20 @@ void handle_call(AppCore& app, WindowCore& window, JSCValue* value, Responder re
         responder.reject(payload.error());
         return;
     }
-    if (is_event_command(command)) {
-        responder.answer(run_event_command(app, window, command, *payload));
-        return;
-    }
     PageCall call{std::move(command),
                   std::move(*payload),
                   Window(window.shared_from_this()),
                   std::move(*caller),
                   AppHandle(app.shared_from_this()),
                   std::move(responder)};
+    if (auto taken = take_bulk_members(app, jsc_value_get_context(value), *message, *posted, call); !taken) {
+        call.responder.reject(std::move(taken.error()));
+        return;
+    }
+    if (is_event_command(call.command)) {
+        call.responder.answer(run_event_command(app, window, call.command, call.payload));
+        return;
+    }
     if (builtins::run_builtin(call)) return;
     hand_to_program(app.handler, call);
 }

@@ -62,11 +62,13 @@ struct WindowCore : std::enable_shared_from_this<WindowCore> {
 };
 
 struct AppCore : std::enable_shared_from_this<AppCore> {
-    AppCore(manifest::ApplicationContext context_in, CommandHandler handler_in, SetupHook setup_in);
+    AppCore(manifest::ApplicationContext context_in, CommandHandler handler_in, SetupHook setup_in,
+            Base64Members base64_members_in);
 
     const manifest::ApplicationContext context;
     const CommandHandler handler;
     const SetupHook setup;
+    const Base64Members base64_members;
     const std::string call_key;         // per launch, known only to the page API script
     const std::string page_api_source;  // the page API scripts, each given the call key
     const std::shared_ptr<LoopDispatcher> loop = std::make_shared<LoopDispatcher>();

@@ -14,7 +14,7 @@ namespace kavro::app {
 
 inline constexpr std::array korvan_commands{
     as_call<korvan::kavro_korvan_begin>("kavro_korvan_begin"),
-    as_call<korvan::kavro_korvan_chunk>("kavro_korvan_chunk"),
+    with_base64_member(as_call<korvan::kavro_korvan_chunk>("kavro_korvan_chunk"), "data"),
     at_once<korvan::kavro_korvan_cancel>("kavro_korvan_cancel"),
     as_call<korvan::kavro_korvan_launch>("kavro_korvan_launch"),
     as_task<korvan::kavro_korvan_install>("kavro_korvan_install"),

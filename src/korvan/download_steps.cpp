@@ -79,15 +79,20 @@ framework::Result<std::string> begin_download(DownloadSlot& slot, std::string_vi
 framework::Result<ChunkProgress> append_chunk(DownloadSlot& slot, std::string_view data) {
     auto bytes = decode_base64(data);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return append_bytes(slot, {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+}
+
+framework::Result<ChunkProgress> append_bytes(DownloadSlot& slot, std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return with_slot(slot, [&](std::optional<Download>& download) -> framework::Result<ChunkProgress> {
         if (!download) return std::unexpected(std::string(no_download_text));
         auto file = platform::open_own_file(download->path, O_WRONLY | O_APPEND);
         if (!file) return os_failure(file.error());
         // Another file under the name is not this download's: its own is gone.
         if (!download->is_own_file(file->status.identity)) return os_failure(platform::OsError{ENOENT});
-        if (auto written = platform::write_all(file->fd.get(), *bytes); !written)
+        if (auto written = platform::write_all(file->fd.get(), text); !written)
             return os_failure(written.error());
-        download->received += bytes->size();
+        download->received += bytes.size();
         return ChunkProgress{download->received, download->total};
     });
 }

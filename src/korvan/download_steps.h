@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ struct ChunkProgress {
 
 // Decodes the base64 text and appends it to the download's file, under the slot's lock from open to close.
 framework::Result<ChunkProgress> append_chunk(DownloadSlot& slot, std::string_view data);
+// Appends the bytes, already decoded, the same way.
+framework::Result<ChunkProgress> append_bytes(DownloadSlot& slot, std::span<const std::uint8_t> bytes);
 
 // Takes the download out of the slot, which is empty afterwards; "no download in progress" when it was.
 framework::Result<Download> take_download(DownloadSlot& slot);

@@ -29,6 +29,8 @@ template <class Slot>
 framework::Result<ChunkProgress> chunk_command(const framework::PageCall& call) {
     auto slot = framework::args::managed<Slot>(call, "slot");
     if (!slot) return std::unexpected(slot.error());
+    if (const auto* bytes = framework::args::decoded_base64(call, "data"))
+        return append_bytes(**slot, *bytes);
     auto data = framework::args::text(call, "data");
     if (!data) return std::unexpected(data.error());
     return append_chunk(**slot, *data);

@@ -22,7 +22,16 @@ struct CommandEntry {
     std::string_view name;
     RunMode mode;
     CommandRun run;
+    // The member of the arguments that holds base64 bytes, which the framework may hand over decoded
+    // (framework::Base64Members); empty for none.
+    std::string_view base64_member{};
 };
+
+// The entry, with `member` of its arguments taken as base64 bytes.
+constexpr CommandEntry with_base64_member(CommandEntry entry, std::string_view member) {
+    entry.base64_member = member;
+    return entry;
+}
 
 // Function: framework::CommandResult(const framework::PageCall&), answered before the dispatch returns.
 template <auto Function>

@@ -9,4 +9,9 @@ bool command_dispatch(framework::PageCall& call) {
     return entry != nullptr && entry->run(call);
 }
 
+std::string_view base64_member_of(std::string_view command) {
+    const CommandEntry* entry = program_command_index.find(command);
+    return entry != nullptr ? entry->base64_member : std::string_view();
+}
+
 }  // namespace kavro::app

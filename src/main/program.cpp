@@ -21,13 +21,15 @@ int run_shell(manifest::ApplicationContext context, std::span<const std::string>
     SetupInput input{application_title(), std::move(start_address)};
     // A fatal message of the hook is printed once the loop has ended, never from inside a GLib callback.
     std::optional<std::string> fatal_message;
-    framework::Application shell(std::move(context), command_dispatch,
-                                 [&fatal_message, input = std::move(input)](framework::AppHandle app) {
-                                     auto done = start_setup(std::move(app), input);
-                                     if (done) return framework::Status{};
-                                     if (done.error().fatal) fatal_message = done.error().text;
-                                     return framework::Status(std::unexpected(done.error().text));
-                                 });
+    framework::Application shell(
+        std::move(context), command_dispatch,
+        [&fatal_message, input = std::move(input)](framework::AppHandle app) {
+            auto done = start_setup(std::move(app), input);
+            if (done) return framework::Status{};
+            if (done.error().fatal) fatal_message = done.error().text;
+            return framework::Status(std::unexpected(done.error().text));
+        },
+        base64_member_of);
     auto exit_code = shell.run();
     if (fatal_message) platform::fatal(*fatal_message);
     if (!exit_code) platform::fatal("error while running kavro desktop shell: " + exit_code.error());

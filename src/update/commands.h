@@ -10,7 +10,7 @@ namespace kavro::app {
 
 inline constexpr std::array update_commands{
     at_once<update::kavro_update_begin>("kavro_update_begin"),
-    as_call<update::kavro_update_chunk>("kavro_update_chunk"),
+    with_base64_member(as_call<update::kavro_update_chunk>("kavro_update_chunk"), "data"),
     at_once<update::kavro_update_install>("kavro_update_install"),
 };
 

@@ -37,7 +37,8 @@ class AppRun {
             [this, setup](AppHandle handle) {
                 app_.emplace(handle);
                 return setup(handle, *this);
-            });
+            },
+            base64_members);
         std::thread watchdog([this] {
             std::unique_lock lock(mutex_);
             if (!finished_.wait_for(lock, std::chrono::seconds(90), [this] { return done_; }) && app_) {
@@ -55,6 +56,9 @@ class AppRun {
         EXPECT_TRUE(code.has_value()) << code.error();
         return code.value_or(-1);
     }
+
+    // Given to the application as its commands' base64 members.
+    Base64Members base64_members;
 
     void finish() {
         {

@@ -351,6 +351,92 @@ TEST(Webview, PayloadsAndFrameworkAnswers) {
     EXPECT_EQ(results[4], (json{{"error", "Command no_such_command not allowed by ACL"}}));
 }
 
+// Long texts among the arguments travel beside the call's text. A command's base64 member is handed over
+// decoded when the engine's decoder reads it exactly as the download commands' decoder does; every other
+// long text, and every base64 text read otherwise, arrives as the text the page's JSON would have given.
+TEST(Webview, LongTextsArriveWholeAndBase64MembersDecoded) {
+    AppRun run;
+    run.base64_members = [](std::string_view command) {
+        return command == "kavro_korvan_chunk" ? std::string_view("data") : std::string_view();
+    };
+    struct Arrival {
+        bool decoded = false;
+        std::string content;  // the bytes when decoded, else the text of `data`
+    };
+    std::vector<Arrival> arrivals;
+    json many;
+    std::string other_text;
+    const char* page = R"(<script>
+        const invoke = window.__KAVRO_SHELL__.core.invoke;
+        const base = "TWFu".repeat(20000);
+        const endings = ["", " \t\r\nTWE", "TWE=", "TQ= =", "\f", "TWE=!!", "T", "\ud800", "\u00e9", "!"];
+        (async () => {
+          for (const ending of endings) await invoke("kavro_korvan_chunk", {data: base + ending, n: 1});
+          const many = {};
+          for (let i = 0; i < 40; i++) many["m" + i] = base + i;
+          await invoke("kavro_korvan_begin", many);
+          await invoke("kavro_signin_state", {other: base + "\udc00\u00e9", data: base});
+        })();
+        </script>)";
+    int code = run.run(
+        [&](AppHandle app, AppRun&) -> Status {
+            auto window = open_page(app, "main", page, platform_page);
+            if (!window) return std::unexpected(window.error());
+            return {};
+        },
+        [&](PageCall& call, AppRun& self) {
+            const json& payload = payload_json(call);
+            if (call.command == "kavro_korvan_chunk") {
+                EXPECT_EQ(payload["n"], 1);
+                if (const auto* bytes = args::decoded_base64(call, "data")) {
+                    EXPECT_FALSE(payload.contains("data"));
+                    arrivals.push_back({true, std::string(bytes->begin(), bytes->end())});
+                } else {
+                    arrivals.push_back({false, payload["data"].get<std::string>()});
+                }
+                call.responder.resolve(nullptr);
+                return true;
+            }
+            if (call.command == "kavro_korvan_begin") {
+                many = payload;
+                call.responder.resolve(nullptr);
+                return true;
+            }
+            if (call.command == "kavro_signin_state") {
+                EXPECT_EQ(args::decoded_base64(call, "data"), nullptr);
+                other_text = payload["other"].get<std::string>() + "|" + payload["data"].get<std::string>();
+                call.responder.resolve(nullptr);
+                self.finish();
+                return true;
+            }
+            return false;
+        });
+    EXPECT_EQ(code, 0);
+    std::string base;
+    std::string man;
+    for (int i = 0; i < 20000; ++i) base += "TWFu", man += "Man";
+    const std::vector<std::pair<bool, std::string>> expected = {
+        {true, man},
+        {true, man + "Ma"},
+        {true, man + "Ma"},
+        {true, man + "M"},
+        {false, base + "\f"},
+        {false, base + "TWE=!!"},
+        {false, base + "T"},
+        {false, base + "\xEF\xBF\xBD"},
+        {false, base + "\xC3\xA9"},
+        {false, base + "!"},
+    };
+    ASSERT_EQ(arrivals.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(arrivals[i].decoded, expected[i].first) << i;
+        EXPECT_TRUE(arrivals[i].content == expected[i].second) << i;
+    }
+    EXPECT_TRUE(other_text == base + "\xEF\xBF\xBD\xC3\xA9|" + base);
+    ASSERT_EQ(many.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(many["m" + std::to_string(i)] == base + std::to_string(i)) << i;
+}
+
 // Payloads cross the real transport as the page's own JSON text says: each call also carries its arguments
 // as the text JSON.stringify made of them, read here by nlohmann alone. Messages that are not a JSON object
 // (an object posted as it is, too) are refused as before.

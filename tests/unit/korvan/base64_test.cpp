@@ -1,10 +1,15 @@
 #include "src/korvan/base64.h"
 
+#include "framework/base64_in_context.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <jsc/jsc.h>
 
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace kavro::korvan {
 namespace {
@@ -15,9 +20,9 @@ struct DecodeCase {
     bool accepted;
 };
 
-TEST(DecodeBase64, FollowsTheAcceptedForms) {
-    const std::string bad = "bad base64";
-    const DecodeCase cases[] = {
+const std::vector<DecodeCase>& decode_cases() {
+    static const std::string bad = "bad base64";
+    static const std::vector<DecodeCase> cases = {
         {"", "", true},
         {"TWFu", "Man", true},
         {"TWFuTWFu", "ManMan", true},
@@ -50,7 +55,11 @@ TEST(DecodeBase64, FollowsTheAcceptedForms) {
         {"TWFu\xC3\xA9", bad, false},
         {"TWFuTWFuTWFu.", bad, false},
     };
-    for (const DecodeCase& c : cases) {
+    return cases;
+}
+
+TEST(DecodeBase64, FollowsTheAcceptedForms) {
+    for (const DecodeCase& c : decode_cases()) {
         const auto decoded = decode_base64(c.text);
         if (c.accepted) {
             ASSERT_TRUE(decoded.has_value()) << c.text;
@@ -60,6 +69,30 @@ TEST(DecodeBase64, FollowsTheAcceptedForms) {
             EXPECT_EQ(decoded.error(), c.expected) << c.text;
         }
     }
+}
+
+// The engine's decoder, where a call's data arrives, takes a text only when it gives the decoder's bytes: the
+// plain forms, and none that the decoder reads leniently ('=' followed by more, a single leftover character)
+// or that the engine alone would read (a form feed).
+TEST(DecodeBase64, TheEngineTakesOnlyWhatItDecodesAlike) {
+    JSCContext* context = jsc_context_new();
+    const std::set<std::string> taken = {"",     "TWFu", "TWFuTWFu",        "TWE",     "TQ",         "TR==",
+                                         "////", "AAAA", "TW Fu\r\nTW\tE=", " \t\r\n", "T\nW\nF\nu", "TWE="};
+    for (const DecodeCase& c : decode_cases()) {
+        GBytes* bytes = g_bytes_new(c.text.data(), c.text.size());
+        JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
+        g_bytes_unref(bytes);
+        JSCValue* decoded = framework::decode_base64_in_context(context, text);
+        EXPECT_EQ(decoded != nullptr, taken.contains(c.text)) << c.text;
+        if (decoded != nullptr) {
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(decoded, &size));
+            EXPECT_EQ(std::string(data, size), c.expected) << c.text;
+            g_object_unref(decoded);
+        }
+        g_object_unref(text);
+    }
+    g_object_unref(context);
 }
 
 std::string glib_encode(const std::string& bytes) {
