@@ -9,7 +9,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, test } from "node:test";
 
 import { setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
-import { settle, windowTitle, windowsOf } from "./window_driver.mjs";
+import { orderedScript, settle, windowTitle, windowsOf } from "./window_driver.mjs";
 
 const sandbox = process.env.KAVRO_SANDBOX_DIR;
 const config = path.join(sandbox, "downloads-config");
@@ -28,37 +28,13 @@ before(async () => {
     headers: { "Content-Disposition": 'attachment; filename="hours report.csv"' } });
   // Follows the links the test hands it (with an optional download attribute), one at a time, and reports
   // each click.
-  await setPage("/ltest/offer", `
-// A navigation that starts cancels the page's own requests in flight: each is tried again.
-const pause = () => new Promise((resolve) => setTimeout(resolve, 150));
-async function send(body) {
-  for (;;) {
-    try {
-      if ((await report(body)).ok) return;
-    } catch {}
-    await pause();
-  }
-}
-async function offer() {
-  await send({ kind: "offer", at: "ready" });
-  for (let n = 0; ; n++) {
-    let order;
-    for (;;) {
-      try {
-        const response = await fetch("/__drive/offer/" + n, { cache: "no-store" });
-        if (response.ok) { order = await response.json(); break; }
-      } catch {}
-      await pause();
-    }
+  await setPage("/ltest/offer", orderedScript("offer", `
     const link = document.createElement("a");
     link.href = order.href;
     if (order.download !== undefined) link.download = order.download;
     document.body.appendChild(link);
     link.click();
-    await send({ kind: "offer", at: "clicked", n, href: location.href });
-  }
-}
-offer();`);
+    await send({ kind: "offer", at: "clicked", n, href: location.href });`));
   program = startProgram(["https://app.kavro.ir/ltest/offer"], { env: { XDG_CONFIG_HOME: config } });
   await waitForReport((all) => all.find((r) => r.kind === "offer" && r.at === "ready"), "from the offer page",
     program);

@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
 import { setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
-import { geometry, offlineBackground, pixelAt, settle, windowsOf } from "./window_driver.mjs";
+import { geometry, offlineBackground, orderedScript, pixelAt, settle, windowsOf } from "./window_driver.mjs";
 
 let program;
 let mainWindow;
@@ -15,27 +15,7 @@ let popups = 0;
 
 before(async () => {
   // Arms a button or a link over the whole page for each order; the test's click follows it.
-  await setPage("/ptest/opener", `
-const pause = () => new Promise((resolve) => setTimeout(resolve, 150));
-async function send(body) {
-  for (;;) {
-    try {
-      if ((await report(body)).ok) return;
-    } catch {}
-    await pause();
-  }
-}
-async function arm() {
-  await send({ kind: "opener", at: "ready" });
-  for (let n = 0; ; n++) {
-    let order;
-    for (;;) {
-      try {
-        const response = await fetch("/__drive/opener/" + n, { cache: "no-store" });
-        if (response.ok) { order = await response.json(); break; }
-      } catch {}
-      await pause();
-    }
+  await setPage("/ptest/opener", orderedScript("opener", `
     document.body.replaceChildren();
     const target = document.createElement(order.link ? "a" : "button");
     target.style.cssText = "position:fixed;inset:0;display:block;width:100%;height:100%";
@@ -47,10 +27,7 @@ async function arm() {
       target.onclick = () => window.open(order.url, "_blank", order.features);
     }
     document.body.appendChild(target);
-    await send({ kind: "opener", at: "armed", n });
-  }
-}
-arm();`);
+    await send({ kind: "opener", at: "armed", n });`));
   // Reports what it can reach, then does what the test orders: close itself or go to an address.
   await setPage("/ptest/popup", `
 const id = new URLSearchParams(location.search).get("id");

@@ -10,7 +10,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, test } from "node:test";
 
 import { readArgumentLog, setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
-import { settle, windowTitle, windowsOf } from "./window_driver.mjs";
+import { orderedScript, settle, windowTitle, windowsOf } from "./window_driver.mjs";
 
 const sandbox = process.env.KAVRO_SANDBOX_DIR;
 const data = path.join(sandbox, "schemes-data");
@@ -30,35 +30,12 @@ before(async () => {
   fs.writeFileSync(path.join(config, "mimeapps.list"),
     `[Default Applications]\n${types.map((type) => `${type}=kavro-test-links.desktop`).join("\n")}\n`);
   // Follows the links the test hands it, one at a time, and reports each click with the address it shows.
-  await setPage("/stest/links", `
-const pause = () => new Promise((resolve) => setTimeout(resolve, 150));
-async function send(body) {
-  for (;;) {
-    try {
-      if ((await report(body)).ok) return;
-    } catch {}
-    await pause();
-  }
-}
-async function follow() {
-  await send({ kind: "links", at: "ready" });
-  for (let n = 0; ; n++) {
-    let order;
-    for (;;) {
-      try {
-        const response = await fetch("/__drive/links/" + n, { cache: "no-store" });
-        if (response.ok) { order = await response.json(); break; }
-      } catch {}
-      await pause();
-    }
+  await setPage("/stest/links", orderedScript("links", `
     const link = document.createElement("a");
     link.href = order.href;
     document.body.appendChild(link);
     link.click();
-    await send({ kind: "links", at: "clicked", n, href: location.href });
-  }
-}
-follow();`);
+    await send({ kind: "links", at: "clicked", n, href: location.href });`));
   program = startProgram(["https://app.kavro.ir/stest/links"], {
     env: { XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, KAVRO_TEST_XDG_OPEN_LOG: handed },
   });

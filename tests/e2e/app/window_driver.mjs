@@ -37,6 +37,36 @@ async function drive() {
 drive();`;
 }
 
+// The script of a page that takes the test's orders one at a time from "/__drive/<kind>/<n>": it reports
+// {kind, at: "ready"} first, then runs `perOrder` (a script body that sees `order`, `n` and `send`) for each.
+// A navigation that starts cancels the page's own requests in flight, so each is tried again.
+export function orderedScript(kind, perOrder) {
+  return `
+const pause = () => new Promise((resolve) => setTimeout(resolve, 150));
+async function send(body) {
+  for (;;) {
+    try {
+      if ((await report(body)).ok) return;
+    } catch {}
+    await pause();
+  }
+}
+(async () => {
+  await send({ kind: ${JSON.stringify(kind)}, at: "ready" });
+  for (let n = 0; ; n++) {
+    let order;
+    for (;;) {
+      try {
+        const response = await fetch(${JSON.stringify("/__drive/" + kind + "/")} + n, { cache: "no-store" });
+        if (response.ok) { order = await response.json(); break; }
+      } catch {}
+      await pause();
+    }
+${perOrder}
+  }
+})();`;
+}
+
 // Serves a driven page named `name` at `path`.
 export function setDrivenPage(path, name, options) {
   return setPage(path, drivenScript(name), options);
