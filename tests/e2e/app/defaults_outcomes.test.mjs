@@ -7,7 +7,7 @@ import { after, before, test } from "node:test";
 
 import { reports, setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
 import {
-  Driver, drivenStart, geometry, offlineBackground, pixelAt, setDrivenPage, settle, windowsOf,
+  colourInside, Driver, drivenStart, offlineBackground, setDrivenPage, settle, windowsOf,
 } from "./window_driver.mjs";
 
 const start = "https://app.kavro.ir/dtest/start";
@@ -44,11 +44,6 @@ setTimeout(() => {
 after(async () => {
   if (program) await stopProgram(program);
 });
-
-function colourInside(id) {
-  const { x, y, width, height } = geometry(id);
-  return pixelAt(x + Math.floor(width / 8), y + Math.floor(height / 8));
-}
 
 // Follows `to` from the link page and gives the link page's report once it has stayed.
 async function follow(to, whileWaiting = async () => {}) {

@@ -6,7 +6,9 @@ import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
 import { setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
-import { geometry, offlineBackground, orderedScript, pixelAt, settle, windowsOf } from "./window_driver.mjs";
+import {
+  colourInside, geometry, offlineBackground, orderedScript, pixelAt, settle, windowsOf,
+} from "./window_driver.mjs";
 
 let program;
 let mainWindow;
@@ -117,8 +119,7 @@ test("a target=_blank link: a popup of the default size; a failed load there is 
   assert.deepEqual(seen.size, [800, 600]);
   await order(id, { go: "https://app.kavro.ir:8444/ptest/refused" });
   // The engine's own error page, in the popup only; the main window keeps its page.
-  const { x, y, width, height } = geometry(window);
-  const inside = () => pixelAt(x + Math.floor(width / 8), y + Math.floor(height / 8));
+  const inside = () => colourInside(window);
   await settle(inside, (colour) => colour !== "#ffffff", 50);
   assert.notEqual(inside(), offlineBackground);
   const main = geometry(mainWindow);

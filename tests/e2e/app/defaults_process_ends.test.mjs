@@ -7,7 +7,7 @@ import { after, before, test } from "node:test";
 
 import { startProgram, stopProgram } from "./harness.mjs";
 import {
-  Driver, drivenStart, geometry, offlineBackground, pixelAt, setDrivenPage, settle, windowsOf,
+  colourInside, Driver, drivenStart, offlineBackground, setDrivenPage, settle, windowsOf,
 } from "./window_driver.mjs";
 
 const start = "https://app.kavro.ir/etest/start";
@@ -83,8 +83,7 @@ test("the third end within 30 s shows the offline page in the main window", asyn
   killWebProcesses();
   // The further window may lie over the main one.
   execFileSync("xdotool", ["windowactivate", "--sync", mainWindow]);
-  const { x, y, width, height } = geometry(mainWindow);
-  const inside = () => pixelAt(x + Math.floor(width / 8), y + Math.floor(height / 8));
+  const inside = () => colourInside(mainWindow);
   assert.equal(await settle(inside, (colour) => colour === offlineBackground, 100), offlineBackground);
   assert.equal(program.exitCode, null);
 });

@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 
 import { reports, setPage, setReply, startProgram, stopProgram, waitForReport } from "./harness.mjs";
 import {
-  Driver, drivenStart, geometry, offlineBackground, pixelAt, setDrivenPage, settle, windowsOf,
+  colourInside, Driver, drivenStart, offlineBackground, setDrivenPage, settle, windowsOf,
 } from "./window_driver.mjs";
 
 // Typed with an ampersand and an escaped quotation mark in its query, which the retry keeps.
@@ -25,11 +25,6 @@ before(async () => {
 after(async () => {
   if (program) await stopProgram(program);
 });
-
-function colourInside(id) {
-  const { x, y, width, height } = geometry(id);
-  return pixelAt(x + Math.floor(width / 8), y + Math.floor(height / 8));
-}
 
 test("a further window shows the engine's own page for a refused connection, never the offline page", async () => {
   assert.deepEqual(await main.call("kavro_open_window", { url: "https://app.kavro.ir:9/otest/refused",

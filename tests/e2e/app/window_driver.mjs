@@ -194,5 +194,11 @@ export function pixelAt(x, y) {
   return match ? `#${match[1].toLowerCase()}` : text;
 }
 
+// The colour an eighth of the way into the window from its top left corner, clear of any frame or bar.
+export function colourInside(id) {
+  const { x, y, width, height } = geometry(id);
+  return pixelAt(x + Math.floor(width / 8), y + Math.floor(height / 8));
+}
+
 // The offline page's background colour.
 export const offlineBackground = "#0b1220";
