@@ -18,8 +18,7 @@ std::expected<ApplicationContext, std::string> build_application_context(
 
     auto version = parse_semantic_version(product_version);
     if (!version) return std::unexpected(version.error());
-    PackageInfo package{product_name, std::move(*version), product_authors, product_description,
-                        "kavro-time-marvo"};
+    PackageInfo package{product_name, std::move(*version), product_authors, product_description};
 
     auto capabilities = build_capability_table(build_app_permission_table());
     if (!capabilities) return std::unexpected(capabilities.error());

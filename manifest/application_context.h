@@ -65,7 +65,6 @@ struct PackageInfo {
     SemanticVersion version;
     std::string_view authors;
     std::string_view description;
-    std::string_view build_package_name;  // read by nothing
 };
 
 struct ApplicationContext {

@@ -13,6 +13,18 @@
 
 namespace kavro::app {
 
+// How a command runs, and on which thread.
+// - at_once and call: on the event-loop thread, inside the dispatch, one call at a time; every window waits
+//   until the answer is out. The dispatch runs the two alike; they stay apart so that each entry states the
+//   mode its command is declared with (kavro_gate_open at once, its other name kavro_gate_show as a call).
+// - task: on a worker thread of the runtime; the dispatch returns at once and the task answers when it ends.
+// Commands that wait on the event-loop thread: the speech commands, for `which` and `spd-say -C` (no time
+// limit); kavro_signin_state, for the credential store (at most a second); the download begins and chunks,
+// for the file system and the download folder's lock (at most 250 ms); kavro_korvan_cancel, for the delete.
+// The others wait for nothing; a program they start is not waited for. Tasks that block:
+// kavro_korvan_install, kavro_korvan_installed and the sign-in tasks hand their blocking work to the
+// runtime's blocking pool (app::run_blocking_work); the remote-desktop tasks wait for their process on their
+// own worker; the window tasks wait for their window operations, which run on the event-loop thread.
 enum class RunMode : std::uint8_t { at_once, call, task };
 
 // Takes the whole call and answers it once; returns true.
@@ -39,7 +51,7 @@ constexpr CommandEntry at_once(std::string_view name) {
     return {name, RunMode::at_once, [](framework::PageCall& call) { return run_at_once(call, Function); }};
 }
 
-// Function: as for at_once, run inside the command's own function. For the page there is no difference.
+// Function: as for at_once, and run the same way.
 template <auto Function>
 constexpr CommandEntry as_call(std::string_view name) {
     return {name, RunMode::call, [](framework::PageCall& call) { return run_as_call(call, Function); }};

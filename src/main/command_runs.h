@@ -16,7 +16,7 @@ bool run_at_once(framework::PageCall& call, Work work) {
     return true;
 }
 
-// As a call: the same, inside the command's own function. For the page there is no difference.
+// As a call: the command's function answers the same way, on the same thread.
 template <class Function>
 bool run_as_call(framework::PageCall& call, Function function) {
     return run_at_once(call, function);

@@ -8,17 +8,8 @@
 namespace kavro::window {
 namespace {
 
-std::string refusal_text(AddressRefusal refusal) {
-    switch (refusal) {
-        case AddressRefusal::no_panel_address:
-            return "kavro_open_app_window: no panel address";
-        case AddressRefusal::bad_address:
-            return "bad address";
-        case AddressRefusal::foreign_host:
-            break;
-    }
-    return "foreign host refused";
-}
+constexpr AddressRefusalTexts refusal_texts{"kavro_open_app_window: no panel address", "bad address",
+                                            "foreign host refused"};
 
 }  // namespace
 
@@ -26,7 +17,7 @@ framework::CommandResult kavro_open_app_window(const framework::PageCall& call) 
     auto asked_url = framework::args::text(call, "url");
     if (!asked_url) return std::unexpected(asked_url.error());
     auto address = platform_page_address(*asked_url);
-    if (!address) return std::unexpected(refusal_text(address.error()));
+    if (!address) return std::unexpected(std::string(refusal_text(address.error(), refusal_texts)));
     auto program = platform::own_executable_path();
     if (!program) return std::unexpected(program.error().text());
     platform::ProcessSpec spec;

@@ -12,17 +12,9 @@
 namespace kavro::window {
 namespace {
 
-std::string refusal_text(AddressRefusal refusal) {
-    switch (refusal) {
-        case AddressRefusal::no_panel_address:
-            return "kavro_open_window: no panel address";
-        case AddressRefusal::bad_address:
-            return "kavro_open_window: bad address";
-        case AddressRefusal::foreign_host:
-            break;
-    }
-    return "kavro_open_window: foreign host refused";
-}
+constexpr AddressRefusalTexts refusal_texts{"kavro_open_window: no panel address",
+                                            "kavro_open_window: bad address",
+                                            "kavro_open_window: foreign host refused"};
 
 framework::CommandResult open_window(const framework::PageCall& call) {
     namespace args = framework::args;
@@ -38,7 +30,7 @@ framework::CommandResult open_window(const framework::PageCall& call) {
     if (!title) return std::unexpected(title.error());
 
     auto address = platform_page_address(*asked_url);
-    if (!address) return std::unexpected(refusal_text(address.error()));
+    if (!address) return std::unexpected(std::string(refusal_text(address.error(), refusal_texts)));
 
     std::string label = further_window_label(*asked_label);
     if (auto existing = call.app.window(label)) {

@@ -15,4 +15,16 @@ std::expected<url::Url, AddressRefusal> platform_page_address(std::string_view a
     return std::move(*address);
 }
 
+std::string_view refusal_text(AddressRefusal refusal, const AddressRefusalTexts& texts) {
+    switch (refusal) {
+        case AddressRefusal::no_panel_address:
+            return texts.no_panel_address;
+        case AddressRefusal::bad_address:
+            return texts.bad_address;
+        case AddressRefusal::foreign_host:
+            break;
+    }
+    return texts.foreign_host;
+}
+
 }  // namespace kavro::window
