@@ -50,6 +50,11 @@ class AppHandle {
     bool manage(T value) const {
         return manage_erased(typeid(T), std::make_shared<T>(std::move(value)));
     }
+    // The same for a value made in place, which need not be movable (one holding its own mutex, say).
+    template <class T>
+    bool manage(std::shared_ptr<T> value) const {
+        return manage_erased(typeid(T), std::move(value));
+    }
     // The managed value of type T, or null when none is registered.
     template <class T>
     std::shared_ptr<T> state() const {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "framework/base64_in_context.h"
-#include "src/korvan/base64.h"
+#include "src/downloads/base64.h"
 
 // The engine keeps a few allocations of its own for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view written(static_cast<const char*>(g_bytes_get_data(utf8, &utf8_size)), utf8_size);
     JSCValue* decoded = kavro::framework::decode_base64_in_context(context, text);
     if (decoded != nullptr) {
-        const auto expected = kavro::korvan::decode_base64(written);
+        const auto expected = kavro::downloads::decode_base64(written);
         gsize length = 0;
         const auto* bytes = static_cast<const char*>(jsc_value_typed_array_get_data(decoded, &length));
         if (!expected || *expected != std::string_view(bytes, length)) std::abort();

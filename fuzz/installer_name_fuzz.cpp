@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/korvan/installer_name.h"
+#include "src/downloads/installer_name.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool allowed(char ch) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kavro::korvan;
+    using namespace kavro::downloads;
     const auto name = installer_kind(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!name) {
         if (name.error() != bad_installer_name_text && name.error() != unsupported_installer_kind_text)

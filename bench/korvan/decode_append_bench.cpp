@@ -15,9 +15,8 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
-#include "src/korvan/base64.h"
-#include "src/korvan/download_slot.h"
-#include "src/korvan/download_steps.h"
+#include "src/downloads/base64.h"
+#include "src/downloads/download_slot.h"
 
 extern char** environ;
 
@@ -55,22 +54,22 @@ void set_bytes(benchmark::State& state) {
 }
 
 void BM_decode_only(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(korvan::decode_base64(chunk_text()));
+    for (auto _ : state) benchmark::DoNotOptimize(downloads::decode_base64(chunk_text()));
     set_bytes(state);
 }
 
 void BM_decode_and_append(benchmark::State& state) {
     ::setenv("TMPDIR", scratch().c_str(), 1);
-    korvan::DownloadSlot slot;
+    downloads::DownloadSlot slot{downloads::korvan_folder_name};
     std::size_t appended = 0;
     for (auto _ : state) {
         if (appended++ % 32 == 0) {
             // A new begin empties the file, so that it stays small.
             state.PauseTiming();
-            (void)korvan::begin_download(slot, korvan::korvan_folder_name, "Bench.exe", std::nullopt);
+            (void)slot.begin_download("Bench.exe", std::nullopt);
             state.ResumeTiming();
         }
-        auto progress = korvan::append_chunk(slot, chunk_text());
+        auto progress = slot.append_chunk(chunk_text());
         if (!progress) state.SkipWithError(progress.error().c_str());
     }
     set_bytes(state);

@@ -10,7 +10,7 @@
 #include "framework/result.h"
 #include "framework/runtime.h"
 #include "platform/process.h"
-#include "src/korvan/download_slot.h"
+#include "src/downloads/download_slot.h"
 
 namespace kavro::korvan {
 
@@ -27,7 +27,7 @@ std::vector<std::string> install_arguments(const std::filesystem::path& path);
 // Runs the download's installer and waits for it; deletes the file after it ran, unless its path leads to
 // another file by then. Answers {"exit": code}, or the operating system's text when the command processor
 // could not be started or awaited (the file then stays).
-framework::CommandResult korvan_install_task(const Download& download);
+framework::CommandResult korvan_install_task(const downloads::Download& download);
 
 framework::Task<framework::CommandResult> kavro_korvan_install(const framework::PageCall& call);
 

@@ -2,9 +2,10 @@
 
 #include "platform/process.h"
 #include "platform/text.h"
-#include "src/korvan/blocking_answer.h"
+#include "src/korvan/blocking_failure.h"
 #include "src/korvan/maker_names.h"
 #include "src/korvan/windows_path.h"
+#include "src/main/blocking_work.h"
 
 namespace kavro::korvan {
 
@@ -86,7 +87,7 @@ json korvan_installed_task() {
 
 framework::Task<framework::CommandResult> kavro_korvan_installed(const framework::PageCall& call) {
     const auto query = []() -> framework::CommandResult { return korvan_installed_task(); };
-    co_return co_await answer_from_blocking(call.app.runtime(), query);
+    co_return co_await app::run_blocking_work(call.app.runtime(), query, blocking_failure_text);
 }
 
 }  // namespace kavro::korvan

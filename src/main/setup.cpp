@@ -1,10 +1,12 @@
 #include "src/main/setup.h"
 
+#include <memory>
+
 #include "framework/window_builder.h"
 #include "manifest/application_context.h"
 #include "platform/url/url.h"
 #include "src/bridge/page_bridge_script.h"
-#include "src/korvan/download_slot.h"
+#include "src/downloads/download_slot.h"
 #include "src/main/application_title.h"
 #include "src/main/boot_language.h"
 #include "src/main/main_window_script.h"
@@ -23,8 +25,7 @@ std::expected<std::string, SetupFailure> main_window_first_page(const std::strin
 
 std::expected<void, SetupFailure> start_setup(framework::AppHandle app, const SetupInput& input) {
     // A type that is already registered keeps its value.
-    app.manage(korvan::KorvanDownloadSlot{});
-    app.manage(korvan::UpdateDownloadSlot{});
+    app.manage(std::make_shared<downloads::DownloadSlots>());
 
     const std::string first_address = signin::start_handoff(input.start_address);
     auto first_page = main_window_first_page(first_address);

@@ -13,9 +13,10 @@
 #include "kavro/signin/log.h"
 #include "kavro/signin/operations.h"
 #include "platform/url/url.h"
+#include "src/main/blocking_work.h"
 #include "src/main/own_page.h"
 #include "src/main/start_address.h"
-#include "src/signin/blocking_flow.h"
+#include "src/signin/flow_answer.h"
 #include "src/signin/last_signed_out.h"
 #include "src/signin/signin_store.h"
 #include "src/signin/vault_task.h"
@@ -45,12 +46,11 @@ Task<CommandResult> hand_over(const PageCall& call, std::string_view key) {
     if (!app::is_own_page(call)) co_return std::unexpected(not_own_page_text);
     if (!shared_signin_enabled()) co_return false;
     const auto flow = [folder = shared_signin_dir(), given = std::move(*text)] {
-        return Flow(folder, given);
+        return flow_answer(Flow(folder, given));
     };
-    const auto outcome = co_await run_flow(call.app.runtime(), flow);
-    if (!outcome) co_return std::unexpected("worker");
-    if (!*outcome) co_return std::unexpected(std::string(outcome->error().code()));
-    co_return **outcome;
+    const auto handed_over = co_await app::run_blocking_work(call.app.runtime(), flow, worker_failure_text);
+    if (!handed_over) co_return std::unexpected(handed_over.error());
+    co_return *handed_over;
 }
 
 }  // namespace
@@ -98,9 +98,9 @@ Task<CommandResult> kavro_signin_forget_here(const PageCall& call) {
         (void)window.clear_browsing_data();
         // Always the built-in address: a start address from the command line is not where a sign-out leads.
         if (const url::Url* start = app::built_in_start_url()) (void)window.navigate(url::href(*start));
-        return true;
+        return framework::Status{};
     };
-    (void)co_await run_flow(call.app.runtime(), show_start_again);
+    (void)co_await app::run_blocking_work(call.app.runtime(), show_start_again, worker_failure_text);
     co_return *removed;
 }
 

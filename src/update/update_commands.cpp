@@ -8,19 +8,16 @@
 #include <system_error>
 #include <thread>
 
-#include "framework/arguments.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "src/korvan/download_slot.h"
-#include "src/korvan/download_steps.h"
-#include "src/korvan/slot_commands.h"
+#include "src/downloads/download_slot.h"
+#include "src/downloads/slot_commands.h"
 #include "src/update/progress.h"
 
 namespace kavro::update {
 
-namespace args = framework::args;
 namespace fs = std::filesystem;
-using korvan::UpdateDownloadSlot;
+using downloads::DownloadSlots;
 
 namespace {
 
@@ -28,7 +25,7 @@ constexpr auto exit_delay = std::chrono::milliseconds(900);
 
 // This platform runs no file without an execute bit; the owner's is added before the start, to the
 // download's own file only.
-framework::Status make_executable(const korvan::Download& download) {
+framework::Status make_executable(const downloads::Download& download) {
     auto file = platform::open_own_file(download.path, O_RDONLY);
     if (!file) return std::unexpected(file.error().text());
     if (!download.is_own_file(file->status.identity)) return std::unexpected(platform::os_error_text(ENOENT));
@@ -42,11 +39,11 @@ framework::Status make_executable(const korvan::Download& download) {
 }  // namespace
 
 framework::CommandResult kavro_update_begin(const framework::PageCall& call) {
-    return korvan::begin_command<UpdateDownloadSlot>(call, korvan::update_folder_name);
+    return downloads::begin_command(call, &DownloadSlots::update);
 }
 
 framework::CommandResult kavro_update_chunk(const framework::PageCall& call) {
-    auto progress = korvan::chunk_command<UpdateDownloadSlot>(call);
+    auto progress = downloads::chunk_command(call, &DownloadSlots::update);
     if (!progress) return std::unexpected(progress.error());
     // After the slot's lock is released; a page that cannot be reached changes nothing.
     (void)call.app.emit_ordered(update_progress_event, update_progress(progress->received, progress->total));
@@ -54,7 +51,7 @@ framework::CommandResult kavro_update_chunk(const framework::PageCall& call) {
 }
 
 InstallerLaunch update_installer_launch(const fs::path& path) {
-    const std::string name = platform::ascii_lowercase(korvan::path_text(path.filename()));
+    const std::string name = platform::ascii_lowercase(downloads::path_text(path.filename()));
     InstallerLaunch launch;
     platform::ProcessSpec& spec = launch.process;
     spec.output = platform::OutputMode::discard;
@@ -80,15 +77,15 @@ void post_install_exit(framework::AppHandle app) {
 }
 
 framework::CommandResult kavro_update_install(const framework::PageCall& call) {
-    auto slot = args::managed<UpdateDownloadSlot>(call, "slot");
-    if (!slot) return std::unexpected(slot.error());
+    auto slots = downloads::download_slots(call);
+    if (!slots) return std::unexpected(slots.error());
     // The download stays in the slot: a failed install can be tried again.
-    auto download = korvan::copy_download(**slot);
+    auto download = (**slots).update.peek_download();
     if (!download) return std::unexpected(download.error());
-    const auto size = korvan::download_file_size(*download);
-    if (!size || *size != download->received) return std::unexpected(std::string("incomplete download"));
-    if (download->total != 0 && download->total != download->received) {
-        return std::unexpected(std::string("size mismatch"));
+    if (const auto broken = downloads::broken_completeness_rule(*download)) {
+        return std::unexpected(std::string(*broken == downloads::CompletenessRule::received_meets_total
+                                               ? "size mismatch"
+                                               : "incomplete download"));
     }
 
     // No signature check: the update protocol carries none, and only the gated page can hand a file over.
@@ -107,7 +104,7 @@ framework::CommandResult kavro_update_install(const framework::PageCall& call) {
         // No thread for the delay: the installer already runs and waits for this program to end.
         if (!call.app.request_exit(0)) call.app.exit_now(0);
     }
-    return korvan::path_text(download->path);
+    return downloads::path_text(download->path);
 }
 
 }  // namespace kavro::update

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "test_support.h"
+#include "tests/fixtures/scratch_files.h"
 
 namespace kavro::korvan {
 namespace {
@@ -62,11 +62,11 @@ class InstallTaskTest : public ::testing::Test {
 };
 
 // The download whose file is the one at path now.
-Download downloaded(const fs::path& path) {
+downloads::Download downloaded(const fs::path& path) {
     auto held = platform::hold_file(path);
     EXPECT_TRUE(held.has_value()) << path;
-    if (!held) return Download{path, 0, 0, nullptr};
-    return Download{path, 0, 0, std::make_shared<const platform::FileHold>(std::move(*held))};
+    if (!held) return downloads::Download{path, 0, 0, nullptr};
+    return downloads::Download{path, 0, 0, std::make_shared<const platform::FileHold>(std::move(*held))};
 }
 
 TEST_F(InstallTaskTest, AnswersTheInstallersCodeAndDeletesTheFile) {

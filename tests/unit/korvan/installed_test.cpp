@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/korvan/windows_path.h"
-#include "test_support.h"
+#include "tests/fixtures/scratch_files.h"
 
 namespace kavro::korvan {
 namespace {

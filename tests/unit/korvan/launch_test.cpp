@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "test_support.h"
+#include "tests/fixtures/scratch_files.h"
 
 namespace kavro::korvan {
 namespace {

@@ -1,11 +1,11 @@
-#include "src/korvan/installer_name.h"
+#include "src/downloads/installer_name.h"
 
 #include <array>
 #include <cstddef>
 
 #include "platform/text.h"
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::expected<std::string, std::string> installer_kind(std::string_view requeste
     return std::unexpected(std::string(unsupported_installer_kind_text));
 }
 
-}  // namespace kavro::korvan
+}  // namespace kavro::downloads

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 
 inline constexpr std::string_view bad_base64_text = "bad base64";
 
@@ -14,4 +14,4 @@ inline constexpr std::string_view bad_base64_text = "bad base64";
 // "bad base64". One pass, the output allocated once. A pure function, so the fuzz target can call it.
 std::expected<std::string, std::string> decode_base64(std::string_view text);
 
-}  // namespace kavro::korvan
+}  // namespace kavro::downloads

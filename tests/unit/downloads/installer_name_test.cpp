@@ -1,10 +1,10 @@
-#include "src/korvan/installer_name.h"
+#include "src/downloads/installer_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 namespace {
 
 struct NameCase {
@@ -64,4 +64,4 @@ TEST(InstallerKind, CleansNamesAndChecksTheEnding) {
 }
 
 }  // namespace
-}  // namespace kavro::korvan
+}  // namespace kavro::downloads

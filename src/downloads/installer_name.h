@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 
 inline constexpr std::string_view bad_installer_name_text = "bad installer name";
 inline constexpr std::string_view unsupported_installer_kind_text = "unsupported installer kind";
@@ -15,4 +15,4 @@ inline constexpr std::string_view unsupported_installer_kind_text = "unsupported
 // kept. Fails with one of the two texts above. A pure function, so the fuzz target can call it.
 std::expected<std::string, std::string> installer_kind(std::string_view requested);
 
-}  // namespace kavro::korvan
+}  // namespace kavro::downloads

@@ -1,4 +1,4 @@
-#include "src/korvan/base64.h"
+#include "src/downloads/base64.h"
 
 #include "framework/base64_in_context.h"
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 namespace {
 
 struct DecodeCase {
@@ -138,4 +138,4 @@ TEST(DecodeBase64, AgreesWithGlibOnValidTextWithWhiteSpace) {
 }
 
 }  // namespace
-}  // namespace kavro::korvan
+}  // namespace kavro::downloads

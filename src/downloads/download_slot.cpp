@@ -1,4 +1,4 @@
-#include "src/korvan/download_steps.h"
+#include "src/downloads/download_slot.h"
 
 #include <fcntl.h>
 
@@ -11,11 +11,10 @@
 #include "platform/files.h"
 #include "platform/os_error.h"
 #include "platform/text.h"
-#include "src/korvan/base64.h"
-#include "src/korvan/installer_name.h"
-#include "src/korvan/slot_lock.h"
+#include "src/downloads/base64.h"
+#include "src/downloads/installer_name.h"
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 
 namespace fs = std::filesystem;
 
@@ -53,70 +52,18 @@ std::string path_text(const fs::path& path) {
     return platform::decode_utf8_lossy(path.native());
 }
 
-framework::Result<std::string> begin_download(DownloadSlot& slot, std::string_view folder_name,
-                                              std::string_view requested_name,
-                                              std::optional<std::uint64_t> total) {
-    auto name = installer_kind(requested_name);
-    if (!name) return std::unexpected(std::move(name.error()));
-    auto folder = download_folder(folder_name);
-    if (!folder) return std::unexpected(std::move(folder.error()));
-    fs::path file = folder->path / *name;
-    // A file of its own, never an earlier one that an install may still be reading: no other begin or delete,
-    // of this copy of the program or another, comes between the unlink and the create.
-    if (auto locked = platform::hold_exclusive_lock(folder->fd.get(), folder_lock_patience); !locked)
-        return os_failure(locked.error());
-    auto created = platform::replace_with_new_file(folder->fd.get(), *name);
-    if (!created) return os_failure(created.error());
-    folder->fd.reset();  // the lock ends with it; only the hold, which cannot read or write, stays
-    auto held = std::make_shared<const platform::FileHold>(std::move(*created));
-
-    return with_slot(slot, [&](std::optional<Download>& download) -> framework::Result<std::string> {
-        download = Download{file, total.value_or(0), 0, std::move(held)};
-        return path_text(file);
-    });
+std::optional<std::uint64_t> download_file_size(const Download& download) {
+    auto status = platform::own_file_status(download.path);
+    if (!status || !download.is_own_file(status->identity) || status->size == 0) return std::nullopt;
+    return status->size;
 }
 
-framework::Result<ChunkProgress> append_chunk(DownloadSlot& slot, std::string_view data) {
-    auto bytes = decode_base64(data);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return append_bytes(slot, {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
-}
-
-framework::Result<ChunkProgress> append_bytes(DownloadSlot& slot, std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return with_slot(slot, [&](std::optional<Download>& download) -> framework::Result<ChunkProgress> {
-        if (!download) return std::unexpected(std::string(no_download_text));
-        auto file = platform::open_own_file(download->path, O_WRONLY | O_APPEND);
-        if (!file) return os_failure(file.error());
-        // Another file under the name is not this download's: its own is gone.
-        if (!download->is_own_file(file->status.identity)) return os_failure(platform::OsError{ENOENT});
-        if (auto written = platform::write_all(file->fd.get(), text); !written)
-            return os_failure(written.error());
-        download->received += bytes.size();
-        return ChunkProgress{download->received, download->total};
-    });
-}
-
-framework::Result<Download> take_download(DownloadSlot& slot) {
-    return with_slot(slot, [](std::optional<Download>& download) -> framework::Result<Download> {
-        if (!download) return std::unexpected(std::string(no_download_text));
-        return std::exchange(download, std::nullopt).value();
-    });
-}
-
-framework::Result<Download> copy_download(DownloadSlot& slot) {
-    return with_slot(slot, [](std::optional<Download>& download) -> framework::Result<Download> {
-        if (!download) return std::unexpected(std::string(no_download_text));
-        return *download;
-    });
-}
-
-framework::Status cancel_download(DownloadSlot& slot) {
-    // The file goes while the lock is held, so no chunk can be writing to it.
-    return with_slot(slot, [](std::optional<Download>& download) -> framework::Status {
-        if (auto taken = std::exchange(download, std::nullopt)) delete_download_file(*taken);
-        return {};
-    });
+std::optional<CompletenessRule> broken_completeness_rule(const Download& download) {
+    const auto size = download_file_size(download);
+    if (!size || *size != download.received) return CompletenessRule::file_holds_received;
+    if (download.total != 0 && download.total != download.received)
+        return CompletenessRule::received_meets_total;
+    return std::nullopt;
 }
 
 void delete_download_file(const Download& download) {
@@ -131,10 +78,70 @@ void delete_download_file(const Download& download) {
     }
 }
 
-std::optional<std::uint64_t> download_file_size(const Download& download) {
-    auto status = platform::own_file_status(download.path);
-    if (!status || !download.is_own_file(status->identity) || status->size == 0) return std::nullopt;
-    return status->size;
+framework::Result<std::string> DownloadSlot::begin_download(std::string_view requested_name,
+                                                            std::optional<std::uint64_t> total) {
+    auto name = installer_kind(requested_name);
+    if (!name) return std::unexpected(std::move(name.error()));
+    auto folder = download_folder(folder_name_);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+    fs::path file = folder->path / *name;
+    // A file of its own, never an earlier one that an install may still be reading: no other begin or delete,
+    // of this copy of the program or another, comes between the unlink and the create.
+    if (auto folder_locked = platform::hold_exclusive_lock(folder->fd.get(), folder_lock_patience);
+        !folder_locked)
+        return os_failure(folder_locked.error());
+    auto created = platform::replace_with_new_file(folder->fd.get(), *name);
+    if (!created) return os_failure(created.error());
+    folder->fd.reset();  // the lock ends with it; only the hold, which cannot read or write, stays
+    auto held = std::make_shared<const platform::FileHold>(std::move(*created));
+
+    return locked([&](std::optional<Download>& download) -> framework::Result<std::string> {
+        download = Download{file, total.value_or(0), 0, std::move(held)};
+        return path_text(file);
+    });
 }
 
-}  // namespace kavro::korvan
+framework::Result<ChunkProgress> DownloadSlot::append_chunk(std::string_view data) {
+    auto bytes = decode_base64(data);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return append_bytes({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+}
+
+framework::Result<ChunkProgress> DownloadSlot::append_bytes(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return locked([&](std::optional<Download>& download) -> framework::Result<ChunkProgress> {
+        if (!download) return std::unexpected(std::string(no_download_text));
+        auto file = platform::open_own_file(download->path, O_WRONLY | O_APPEND);
+        if (!file) return os_failure(file.error());
+        // Another file under the name is not this download's: its own is gone.
+        if (!download->is_own_file(file->status.identity)) return os_failure(platform::OsError{ENOENT});
+        if (auto written = platform::write_all(file->fd.get(), text); !written)
+            return os_failure(written.error());
+        download->received += bytes.size();
+        return ChunkProgress{download->received, download->total};
+    });
+}
+
+framework::Result<Download> DownloadSlot::take_download() {
+    return locked([](std::optional<Download>& download) -> framework::Result<Download> {
+        if (!download) return std::unexpected(std::string(no_download_text));
+        return std::exchange(download, std::nullopt).value();
+    });
+}
+
+framework::Result<Download> DownloadSlot::peek_download() {
+    return locked([](std::optional<Download>& download) -> framework::Result<Download> {
+        if (!download) return std::unexpected(std::string(no_download_text));
+        return *download;
+    });
+}
+
+framework::Status DownloadSlot::cancel_download() {
+    // The file goes while the lock is held, so no chunk can be writing to it.
+    return locked([](std::optional<Download>& download) -> framework::Status {
+        if (auto taken = std::exchange(download, std::nullopt)) delete_download_file(*taken);
+        return {};
+    });
+}
+
+}  // namespace kavro::downloads

@@ -1,10 +1,10 @@
-#include "src/korvan/base64.h"
+#include "src/downloads/base64.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace kavro::korvan {
+namespace kavro::downloads {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
     return decoded;
 }
 
-}  // namespace kavro::korvan
+}  // namespace kavro::downloads
