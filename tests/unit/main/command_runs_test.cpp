@@ -1,6 +1,6 @@
 // Tasks of the dispatch: each call moves into its own task, is answered once, and the answers come in the
-// order the tasks end. (No task command is in the dispatch yet; these run stand-in work through the same
-// path.)
+// order the tasks end. The work is the test's own, so that the first task can be held until the second has
+// answered.
 #include "src/main/command_runs.h"
 
 #include <gtest/gtest.h>
