@@ -17,13 +17,6 @@
 
 namespace kavro::downloads {
 
-inline constexpr std::string_view state_poisoned_text = "state poisoned";
-inline constexpr std::string_view no_download_text = "no download in progress";
-
-// The slots' folders under the temporary folder.
-inline constexpr std::string_view korvan_folder_name = "kavro-korvan";
-inline constexpr std::string_view update_folder_name = "kavro-update";
-
 // One download in progress.
 struct Download {
     std::filesystem::path path;  // the file being written
@@ -62,6 +55,9 @@ void delete_download_file(const Download& download);
 
 // A path as text for the page; parts that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+
+inline constexpr std::string_view state_poisoned_text = "state poisoned";
+inline constexpr std::string_view no_download_text = "no download in progress";
 
 // The download in progress of one kind, behind a lock of its own, with a poisoned mark: once an operation has
 // ended abnormally while holding the lock, the record may be half changed, and every later operation answers
@@ -111,6 +107,10 @@ class DownloadSlot {
     std::optional<Download> download_;  // guarded by mutex_
     bool poisoned_ = false;             // guarded by mutex_
 };
+
+// The slots' folders under the temporary folder.
+inline constexpr std::string_view korvan_folder_name = "kavro-korvan";
+inline constexpr std::string_view update_folder_name = "kavro-update";
 
 // The program's two slots, each independent of the other. The setup hook registers them as one managed value,
 // made in place, before any page can call a download command.
