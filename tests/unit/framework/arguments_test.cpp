@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "framework/application.h"
 #include "framework/page_api_script.h"
@@ -184,6 +186,17 @@ TEST(Arguments, ManagedState) {
     EXPECT_TRUE(app.handle().manage(Slot{7}));
     EXPECT_FALSE(app.handle().manage(Slot{8}));  // the first one stays
     EXPECT_EQ(args::managed<Slot>(call, "slot").value()->value, 7);
+
+    // A value that cannot move is made in place and handed over as it is.
+    struct Fixed {
+        std::mutex mutex;
+        int value = 0;
+    };
+    auto fixed = std::make_shared<Fixed>();
+    fixed->value = 9;
+    EXPECT_TRUE(app.handle().manage(fixed));
+    EXPECT_FALSE(app.handle().manage(std::make_shared<Fixed>()));
+    EXPECT_EQ(args::managed<Fixed>(call, "slot").value(), fixed);
 }
 
 }  // namespace
