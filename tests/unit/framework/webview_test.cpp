@@ -60,6 +60,16 @@ const json& payload_json(const PageCall& call) {
     return std::get<json>(call.payload);
 }
 
+// A test page ends by sending its results as "kavro_signin_state": they go to `into`, the call is answered
+// and the run ends. False for any other call.
+bool take_final_report(PageCall& call, AppRun& run, json& into) {
+    if (call.command != "kavro_signin_state") return false;
+    into = payload_json(call);
+    call.responder.resolve(nullptr);
+    run.finish();
+    return true;
+}
+
 TEST(Webview, CurrentAddressOnAndOffTheLoopThreadAndAnswersFromAThread) {
     AppRun run;
     Result<std::string> on_loop = std::unexpected(std::string("not asked"));
@@ -91,12 +101,7 @@ TEST(Webview, CurrentAddressOnAndOffTheLoopThreadAndAnswersFromAThread) {
                     });
                 return true;
             }
-            if (call.command == "kavro_signin_state") {
-                final_report = payload_json(call);
-                call.responder.resolve(nullptr);
-                self.finish();
-                return true;
-            }
+            if (take_final_report(call, self, final_report)) return true;
             return false;
         });
     EXPECT_EQ(code, 0);
@@ -171,12 +176,7 @@ TEST(Webview, CallsWithoutTheKeyAndFromFramesAreRefused) {
             return {};
         },
         [&](PageCall& call, AppRun& self) {
-            if (call.command == "kavro_signin_state") {
-                results = payload_json(call);
-                call.responder.resolve(nullptr);
-                self.finish();
-                return true;
-            }
+            if (take_final_report(call, self, results)) return true;
             ++leaked_calls;
             return false;
         });
@@ -547,12 +547,7 @@ TEST(Webview, PostedTextsAreCheckedBeforeTheyAreRead) {
                 call.responder.resolve("admitted");
                 return true;
             }
-            if (call.command == "kavro_signin_state") {
-                results = payload_json(call);
-                call.responder.resolve(nullptr);
-                self.finish();
-                return true;
-            }
+            if (take_final_report(call, self, results)) return true;
             return false;
         });
     EXPECT_EQ(code, 0);
